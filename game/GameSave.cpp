@@ -396,12 +396,20 @@ void Game::LoadHints(bool created)
 
 bool Game::SaveFit()
 {
-    return WriteFit(ProfilePath("fit"), levelRecords);
+    progressUnsaved = !WriteFit(ProfilePath("fit"), levelRecords);
+    return !progressUnsaved;
+}
+
+bool Game::ProgressSaved()
+{
+    return !progressUnsaved || SaveFit();
 }
 
 void Game::LoadFit(bool created)
 {
     const NarrowString path = ProfilePath("fit");
+    // The records read replace those in memory, saved or not.
+    progressUnsaved = false;
     SaveReader file;
     const bool found = file.Open(path, FIT_READ_LIMIT);
     if (!found || (file.Size() == 0 && created)) {

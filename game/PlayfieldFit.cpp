@@ -398,13 +398,8 @@ void PlayfieldFit::Update(int ms)
         dragFade = std::min(1.0f, dragFade + 0.2f);
 
     if (solvedPending) {
-        ClearSavedGame();
-        if (Game::instance)
-            Game::instance->SaveHints();
-        SaveStats();
-        if (Game::instance)
-            Game::instance->SaveFit();
         solvedPending = false;
+        SaveSolve();
     }
     if (solved)
         return;
@@ -427,6 +422,20 @@ void PlayfieldFit::Update(int ms)
 }
 
 // --- Completion --------------------------------------------------------------------------------
+
+void PlayfieldFit::SaveSolve()
+{
+    // The level records first: once they are written the level is solved, whatever stops the
+    // process later. Until then "save" still holds the level in progress as it was before the
+    // last drop, and it is emptied only once they are (a failed write leaves it, and the next
+    // emptying writes them again first). Statistics and hints last: losing them loses no level.
+    Game* game = Game::instance.Get();
+    if (!game || game->SaveFit())
+        ClearSavedGame();
+    SaveStats();
+    if (game)
+        game->SaveHints();
+}
 
 void PlayfieldFit::LayOutCompletionButton()
 {

@@ -131,6 +131,9 @@ private:
     void ShowTrayEntry(int type);
     int OwedCount(int type) const;
     bool IsSolvedNow() const;
+    // The saves a solve makes, in an order that keeps the level solved or in progress whatever
+    // ends the process between two of them.
+    void SaveSolve();
     void LayOutCompletionButton();
     // Steps of OnCompleted. The solution (1-based) the placed pieces form, 0 when none.
     int MatchingSolution() const;

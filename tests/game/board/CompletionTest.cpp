@@ -132,6 +132,25 @@ TEST_F(Completion, SolvedOneUpdateAfterTheLastDropAndSavedOneUpdateLater)
     EXPECT_FALSE(board->dragging);
 }
 
+// While the level records cannot be written (a folder stands where they are made), the level in
+// progress stays as the last drop found it, whatever asks to empty it; once they are, it goes.
+TEST_F(Completion, ALevelInProgressStaysUntilItsSolveIsRecorded)
+{
+    Start(3);
+    const std::string blocked = BoardWorld::DataName("save/fit") + ".tmp";
+    ASSERT_TRUE(std::filesystem::create_directory(blocked));
+    Cover(SQUARE);
+    world.Frame(16);
+    world.Frame(16);
+    EXPECT_FALSE(world.game().KeepGameInProgress());
+    EXPECT_TRUE(board->solved && world.SavedBytes("save/fit").empty());
+    EXPECT_EQ(world.SavedBytes("save/save").size(), 256u);
+    std::filesystem::remove(blocked);
+    EXPECT_TRUE(world.game().KeepGameInProgress());
+    EXPECT_EQ(world.SavedBytes("save/fit").size(), 1604u);
+    EXPECT_TRUE(world.SavedBytes("save/save").empty());
+}
+
 TEST_F(Completion, TheFirstMatchingStoredSolutionIsFound)
 {
     Game& game = world.game();
