@@ -270,7 +270,7 @@ public:
     bool ProgressSaved();
     // Levels 0..3 open, nothing found, no hints, the profile's solved counters 0; saved.
     void ResetProgressDefaults();
-    // Empties "fit", resets the progress and saves it and the hint counts.
+    // Resets the progress and saves it and the hint counts, each file replaced whole.
     void DeleteProgress();
     void ClearFitFile();
     void ClearHighscores();

@@ -442,7 +442,8 @@ void Game::ClearFitFile()
 
 void Game::DeleteProgress()
 {
-    ClearFitFile();
+    // The reset's write replaces "fit" whole: emptied first, a file an end caught in between left
+    // so would be read as damage at the next start.
     ResetProgressDefaults();
     // The reset clears the hint counts in memory only; without writing them the next selection of
     // the profile would read the old counts back beside a progress that starts over.
