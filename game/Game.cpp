@@ -265,6 +265,9 @@ Vorn::SmartPtr<PlayfieldFit> Game::NewBoard() const
 
 void Game::PutBoardInPlay(const Vorn::SmartPtr<PlayfieldFit>& board)
 {
+    // A board replaced in the update after its solve makes the solve's saves before it goes.
+    if (playfield)
+        playfield->SavePendingSolve();
     playfield = board;
     controls = Consts::ALLOW_BLOCK_DRAWING ? 0 : 2;
     controller = CreateControllerPrecise();
@@ -295,15 +298,18 @@ bool Game::CreatePlayfield()
 void Game::OnPause()
 {
     Sounds::StopMusic();
-    if (screenState == STATE_PLAY && playfield) {
+    const bool playing = screenState == STATE_PLAY && playfield;
+    if (playing) {
         // A drag or a drawing in progress ends now: the finger that made it is gone.
         if (controller)
             controller->Cancel();
         playfield->paused = true;
-        playfield->SaveStats();
     }
-    // A hidden game may be ended without another word from the platform.
+    // A hidden game may be ended without another word from the platform: the level first (a solve
+    // waiting for its saves makes them), the statistics after it.
     KeepGameInProgress();
+    if (playing)
+        playfield->SaveStats();
 }
 
 void Game::OnResume()

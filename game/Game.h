@@ -232,9 +232,9 @@ public:
     // profilePrefix followed by name, as a path for the file system.
     Vorn::NarrowString ProfilePath(const char* name) const;
     // Writes the board in play to "save" and "save2" while its level is unsolved, so that the next
-    // start resumes it; a board solved or left empties "save". Before any board exists this
-    // session nothing is touched: "save" still holds the game the loading will restore. False
-    // when the save failed.
+    // start resumes it; a board solved or left empties "save" (once the level records are on the
+    // disk: Playfield::ClearSavedGame). Before any board exists this session nothing is touched:
+    // "save" still holds the game the loading will restore. False when the save failed.
     bool KeepGameInProgress();
     // Opens path for writing and closes it at once: the file is left empty.
     static bool EmptySaveFile(const Vorn::NarrowString& path);
@@ -262,11 +262,15 @@ public:
     void LoadOptions(bool created = false);
     bool SaveHints();
     void LoadHints(bool created = false);
+    // Writes the level records; a failure is remembered (progressUnsaved) until a write succeeds.
     bool SaveFit();
     void LoadFit(bool created = false);
+    // Whether the disk holds the level records as memory does; after a write of them that failed,
+    // they are written again first.
+    bool ProgressSaved();
     // Levels 0..3 open, nothing found, no hints, the profile's solved counters 0; saved.
     void ResetProgressDefaults();
-    // Empties "fit", resets the progress and saves it and the hint counts.
+    // Resets the progress and saves it and the hint counts, each file replaced whole.
     void DeleteProgress();
     void ClearFitFile();
     void ClearHighscores();
@@ -494,6 +498,9 @@ public:
     // every profile's records are brought to this build's tables; 0 for tables from before the
     // save area recorded them).
     uint32_t progressTables = 0;
+    // The last write of the level records failed: a level solved since is in memory only, and the
+    // level in progress it was solved from is kept on the disk until a write succeeds.
+    bool progressUnsaved = false;
     int hintPoints;
     uint32_t hintWords[LEVEL_COUNT];
     Outline levelOutlines[LEVEL_COUNT];

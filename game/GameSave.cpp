@@ -396,12 +396,20 @@ void Game::LoadHints(bool created)
 
 bool Game::SaveFit()
 {
-    return WriteFit(ProfilePath("fit"), levelRecords);
+    progressUnsaved = !WriteFit(ProfilePath("fit"), levelRecords);
+    return !progressUnsaved;
+}
+
+bool Game::ProgressSaved()
+{
+    return !progressUnsaved || SaveFit();
 }
 
 void Game::LoadFit(bool created)
 {
     const NarrowString path = ProfilePath("fit");
+    // The records read replace those in memory, saved or not.
+    progressUnsaved = false;
     SaveReader file;
     const bool found = file.Open(path, FIT_READ_LIMIT);
     if (!found || (file.Size() == 0 && created)) {
@@ -434,7 +442,8 @@ void Game::ClearFitFile()
 
 void Game::DeleteProgress()
 {
-    ClearFitFile();
+    // The reset's write replaces "fit" whole: emptied first, a file an end caught in between left
+    // so would be read as damage at the next start.
     ResetProgressDefaults();
     // The reset clears the hint counts in memory only; without writing them the next selection of
     // the profile would read the old counts back beside a progress that starts over.

@@ -100,6 +100,10 @@ bool Playfield::LoadGame()
 
 bool Playfield::ClearSavedGame()
 {
+    // While the level records on the disk lack a level solved in memory, the level in progress it
+    // was solved from is what a restart has of that work: it stays.
+    if (Game::instance && !Game::instance->ProgressSaved())
+        return false;
     // A save still being written would otherwise land after the clearing.
     SaveWriter::WaitForBackgroundWrites();
     const Vorn::NarrowString path = Game::SavePath("save");

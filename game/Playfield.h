@@ -46,7 +46,8 @@ public:
     std::vector<Vorn::u8> GameBytes() const;
     // Restores a saved game; false (nothing restored) in the base.
     virtual bool LoadGame();
-    // Empties the save file when it exists; false when that failed.
+    // Empties the save file when it exists; false when that failed, and false with the file left
+    // as it is while the level records cannot be written (Game::ProgressSaved).
     virtual bool ClearSavedGame();
     virtual bool IsNotSolved();
     virtual void OpenHintPanel();

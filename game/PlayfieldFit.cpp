@@ -397,15 +397,7 @@ void PlayfieldFit::Update(int ms)
     if (dragFade < 1.0f)
         dragFade = std::min(1.0f, dragFade + 0.2f);
 
-    if (solvedPending) {
-        ClearSavedGame();
-        if (Game::instance)
-            Game::instance->SaveHints();
-        SaveStats();
-        if (Game::instance)
-            Game::instance->SaveFit();
-        solvedPending = false;
-    }
+    SavePendingSolve();
     if (solved)
         return;
     if (!paused) {
@@ -427,6 +419,30 @@ void PlayfieldFit::Update(int ms)
 }
 
 // --- Completion --------------------------------------------------------------------------------
+
+bool PlayfieldFit::SavePendingSolve()
+{
+    if (!solvedPending)
+        return true;
+    solvedPending = false;
+    // The level records first: once they are written the level is solved, whatever stops the
+    // process later. Until then "save" still holds the level in progress as it was before the
+    // last drop, and it is emptied only once they are (a failed write leaves it, and the next
+    // emptying writes them again first). Statistics and hints last: losing them loses no level.
+    Game* game = Game::instance.Get();
+    const bool emptied = (!game || game->SaveFit()) && Playfield::ClearSavedGame();
+    SaveStats();
+    if (game)
+        game->SaveHints();
+    return emptied;
+}
+
+bool PlayfieldFit::ClearSavedGame()
+{
+    // Emptied before the next update (the game ends, loses the focus or leaves the level), a
+    // solved board makes its solve's saves first.
+    return solvedPending ? SavePendingSolve() : Playfield::ClearSavedGame();
+}
 
 void PlayfieldFit::LayOutCompletionButton()
 {

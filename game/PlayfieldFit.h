@@ -57,6 +57,12 @@ public:
     // file keeps what can be read of it (PlayfieldFitSave.cpp): it is set aside and named, and
     // the repaired board written over it; a save that restores nothing is set aside and emptied.
     bool LoadGame() override;
+    // Makes the saves of a solve first when they still wait for the next update.
+    bool ClearSavedGame() override;
+    // The saves of a solve, made in the update after it (or before, when the board is emptied or
+    // replaced first), in an order that leaves the level solved or in progress as it was whatever
+    // ends the process between two of them. True when none waits or "save" was emptied after them.
+    bool SavePendingSolve();
     bool IsNotSolved() override { return !solved; }
     void OpenHintPanel() override;
     void Draw(const Vorn::SmartPtr<Graphics>& graphics) override;

@@ -253,6 +253,8 @@ bool PlayfieldFit::SaveGame()
 {
     // "save2" first: it does not change within a level, and a level's first save finds "save"
     // emptied, so a crash between the two writes never pairs a board with another level's place.
+    // (Only where the level records could not be written is the last level's board still there;
+    // its tray names its level, and the restore then sets the place aside as damaged.)
     const std::vector<Vorn::u8> place = PrepareSave();
     SaveWriter writer(Game::SavePath("save2"));
     writer.PutBytes(place.data(), place.size());

@@ -1,21 +1,27 @@
 // A level in progress survives the end of the process: pieces are placed, the game ends (through
 // the window's close, an end signal, the desktop going away, or killed outright after a focus
 // loss, right after a placement or after resuming), and the next start comes back to the same
-// board. Also the presses a player makes on the board, with the
-// durations real clicks and taps have.
+// board; a solve stopped in any of its saves leaves the level solved or as it was. Also the
+// presses a player makes on the board, with the durations real clicks and taps have.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +30,7 @@
 #include "Game.h"
 #include "PlayfieldFit.h"
 #include "SaveFile.h"
+#include "Stats.h"
 #include "application/playbook/CreateApplication.h"
 #include "bps/navigator.h"
 #include "support/BuiltData.h"
@@ -173,6 +180,66 @@ void ExpectResumed(const Harness::Options& options, int level, const std::vector
     EXPECT_EQ(h.Stop(), 0);
 }
 
+// Written whole under a temporary name, so that the file is there only once it is complete.
+void WritePlaced(const std::string& dir, int level, int playTime, const std::vector<Piece>& placed)
+{
+    const std::string results = dir + "/placed.txt";
+    {
+        std::ofstream out(results + ".tmp");
+        out << level << " " << playTime << "\n";
+        for (const Piece& p : placed)
+            out << p.type << " " << p.x << " " << p.y << " " << p.colour << "\n";
+    }
+    rename((results + ".tmp").c_str(), results.c_str());
+}
+
+// A FIFO stands in for the temporary file the save at file is made in, its buffer full and never
+// read, so that the save's bytes wait for ever, as on a disk that does not answer (a save of no
+// bytes fails instead: a FIFO cannot be made durable). The game's open sends the signal.
+bool HoldSave(const std::string& file, int signal)
+{
+    const std::string temporary = file + ".tmp";
+    const int fifo = mkfifo(temporary.c_str(), 0600) == 0 ? open(temporary.c_str(), O_RDWR | O_NONBLOCK) : -1;
+    const int watch = inotify_init1(0);
+    if (fifo < 0 || watch < 0 || inotify_add_watch(watch, temporary.c_str(), IN_OPEN) < 0)
+        return false;
+    const std::vector<char> bytes(4096, 'x');
+    while (write(fifo, bytes.data(), bytes.size()) > 0 || write(fifo, bytes.data(), 1) > 0) {
+    }
+    std::thread([watch, signal] {
+        char event[sizeof(inotify_event) + NAME_MAX + 1];
+        while (read(watch, event, sizeof event) < 0 && errno == EINTR) {
+        }
+        kill(getpid(), signal);
+    }).detach();
+    return true;
+}
+
+// The second level solved with one of the solve's saves held: how is "FILE kill" or "FILE signal"
+// (SIGTERM, which the game cannot obey while the save holds it). What the level held before its
+// last piece is left in placed.txt.
+void SolveWithASaveHeld(Harness& h, GameDriver& d, const std::string& dir, const std::string& how)
+{
+    const std::string file = how.substr(0, how.find(' '));
+    ASSERT_TRUE(StartSecondLevel(h, d));
+    Game& game = *GameDriver::GetGame();
+    const int pieces = game.levelSolutions[game.currentLevel].PiecesPerSolution();
+    for (int k = 0; k + 1 < pieces; ++k)
+        ASSERT_TRUE(d.DragSolutionPiece(k));
+    h.Frames(3);
+    SaveWriter::WaitForBackgroundWrites();
+    WritePlaced(dir, game.currentLevel, game.playfield->playTime, PlacedPieces(*game.playfield));
+    const Vorn::NarrowString path = file == "save"     ? Game::SavePath("save")
+                                    : file == "record" ? Stats::FileName(game.playfield->stats->number)
+                                    : file == "totals" ? Stats::FileName(Stats::TOTALS)
+                                                       : game.ProfilePath(file.c_str());
+    ASSERT_TRUE(HoldSave(SaveFileOnDisk(path), how.find("signal") != std::string::npos ? SIGTERM : SIGKILL));
+    ASSERT_TRUE(d.DragSolutionPiece(pieces - 1));
+    for (int frame = 0; frame < 300 && h.Frame(); ++frame) {
+    }
+    ADD_FAILURE() << "the solve did not hold on the save " << file;
+}
+
 const char* const KILLED_RUN_DIR = "VORN_TEST_KILLED_RUN_DIR";
 const char* const KILLED_RUN_HOW = "VORN_TEST_KILLED_RUN_HOW";
 
@@ -240,6 +307,10 @@ TEST(GameResume, DISABLED_KilledRun)
     Harness h(options);
     GameDriver d(h);
     ASSERT_TRUE(h.Start(Tessela::CreateApplication()));
+    if (way.compare(0, 6, "solve ") == 0) {
+        SolveWithASaveHeld(h, d, dir, way.substr(6));
+        return;
+    }
     if (way == "resumed") {
         ASSERT_TRUE(d.WaitUntilLoaded());
         ASSERT_EQ(GameDriver::GetGame()->screenState, Game::STATE_PLAY);
@@ -254,15 +325,7 @@ TEST(GameResume, DISABLED_KilledRun)
         h.Activate(false);
         h.Frame();
     }
-    // Written whole under a temporary name, so that the file is there only once it is complete.
-    const std::string results = std::string(dir) + "/placed.txt";
-    {
-        std::ofstream out(results + ".tmp");
-        out << GameDriver::GetGame()->currentLevel << " " << playTime << "\n";
-        for (const Piece& p : placed)
-            out << p.type << " " << p.x << " " << p.y << " " << p.colour << "\n";
-    }
-    rename((results + ".tmp").c_str(), results.c_str());
+    WritePlaced(dir, GameDriver::GetGame()->currentLevel, playTime, placed);
     if (way == "signal") {
         while (h.Frame())
             usleep(1000);
@@ -275,7 +338,7 @@ TEST(GameResume, DISABLED_KilledRun)
     SaveWriter::WaitForBackgroundWrites();
     // A save cut short, as a kill in the middle of writing leaves it.
     if (way == "focus")
-        std::ofstream(std::string(dir) + "/data/._save.tmp") << "half";
+        std::ofstream(std::string(dir) + "/._save.tmp") << "half";
     kill(getpid(), SIGKILL);
 }
 
@@ -342,7 +405,7 @@ TEST(GameResume, AKilledGameResumesWhatItHadSaved)
         }
         // After a placement, the frames played after the save that followed the drop are not in it.
         ExpectResumed(options, level, placed, focus ? playTime : 0);
-        EXPECT_FALSE(FileExists(saves.Path() + "/data/._save.tmp")) << "the leftover is cleared";
+        EXPECT_FALSE(FileExists(saves.Path() + "/._save.tmp")) << "the leftover is cleared";
     }
 }
 
@@ -374,6 +437,55 @@ TEST(GameResume, AnEndSignalKeepsTheLevelInProgress)
         ExpectResumed(options, level, placed, playTime);
     }
 }
+
+// A solve writes the level records, empties the level in progress and writes the statistics (the
+// game's record and the totals) and the hints. The run is stopped in each of those writes: killed
+// while the write waits on a disk that does not answer, or sent an end signal, which the platform
+// carries out 3 s later since the game cannot shut down. The next start finds the level solved,
+// or in progress as it was before its last piece.
+class SolveStopped : public ::testing::TestWithParam<const char*> {
+};
+
+TEST_P(SolveStopped, TheNextStartFindsTheLevelSolvedOrAsItWas)
+{
+    VORN_SKIP_IF_MISSING(VornTest::MissingGameData());
+    const std::string file = GetParam();
+    for (const std::string way : {"kill", "signal"}) {
+        if (file == "save" && way == "signal")
+            continue; // it fails rather than waits: nothing holds it for the signal to find
+        SCOPED_TRACE(way);
+        VornTest::TempDir saves;
+        const pid_t child = StartRun(saves.Path(), ("solve " + file + " " + way).c_str());
+        int status = 0;
+        ASSERT_TRUE(child > 0 && waitpid(child, &status, 0) == child);
+        ASSERT_TRUE(way == "kill" ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
+                                  : WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM)
+            << "status " << status;
+        std::vector<Piece> placed;
+        int playTime = 0;
+        const int level = ReadPlaced(saves.Path(), placed, playTime);
+        // The FIFO would hold the next start's write as it held this one's.
+        for (const auto& entry : std::filesystem::directory_iterator(saves.Path()))
+            if (entry.is_fifo())
+                std::filesystem::remove(entry.path());
+        Harness::Options options;
+        options.data = saves.Path();
+        Harness h(options);
+        ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && GameDriver(h).WaitUntilLoaded());
+        h.Frames(2);
+        Game& game = *GameDriver::GetGame();
+        if (game.screenState == Game::STATE_PLAY) {
+            EXPECT_EQ(game.currentLevel, level);
+            EXPECT_EQ(PlacedPieces(*game.playfield), placed);
+        } else {
+            EXPECT_GE(game.LevelRecord(level), 2u) << "neither solved nor in progress";
+        }
+        EXPECT_EQ(h.Stop(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SolveStopped, ::testing::Values("fit", "save", "record", "totals", "hints"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The program itself on the desktop backend, resumed into a level in progress, loses its window
 // (destroyed by another client, shown or hidden) or its X server; the next start still finds the

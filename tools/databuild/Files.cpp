@@ -80,10 +80,25 @@ int WriteInPlace(int fd, const void* data, size_t size)
     return why;
 }
 
+// Whether the new file open at fd belongs to the old one's owner and group, as it does when this
+// user owns the old one and the folder (setgid) or the system gives it that group; else it is
+// given them where this process may (a group it is a member of; anything for root).
+bool TakeOwners(int fd, const struct stat& old)
+{
+    struct stat made;
+    if (fstat(fd, &made) != 0)
+        return false;
+    if (made.st_uid == old.st_uid && made.st_gid == old.st_gid)
+        return true;
+    return fchown(fd, made.st_uid == old.st_uid ? static_cast<uid_t>(-1) : old.st_uid,
+                  made.st_gid == old.st_gid ? static_cast<gid_t>(-1) : old.st_gid) == 0;
+}
+
 // Makes the file whole under a name of its own beside the target and renames it over the target
 // once whole: a failure (a full disk, a file size limit) leaves the target as it was. 0, the
 // reason it could not, or -1 when the folder takes no new name (a read-only folder, a name with no
-// room for the temporary's suffix), which writing in place may not need.
+// room for the temporary's suffix) or the new file cannot have the old one's owner and group,
+// where writing in place may still do.
 int Replace(const std::filesystem::path& target, const struct stat* old, const void* data,
             size_t size)
 {
@@ -95,6 +110,11 @@ int Replace(const std::filesystem::path& target, const struct stat* old, const v
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno == EACCES || errno == EPERM || errno == ENAMETOOLONG ? -1 : errno;
+    if (old && !TakeOwners(fd, *old)) {
+        close(fd);
+        unlink(temporary.c_str());
+        return -1;
+    }
     int why = WriteAll(fd, data, size);
     // A file written anew keeps its permissions, as writing into it would.
     if (why == 0 && old && fchmod(fd, old->st_mode & 07777) != 0)
@@ -146,13 +166,13 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, std:
     const bool exists = stat(target.c_str(), &old) == 0;
     // A file that exists is written only where it may be written into, as other tools would.
     // What is not a regular file (a device, a pipe) cannot be replaced and is written as it is;
-    // so is a file that renaming would harm: one with other hard links, or another owner.
+    // so is a file that renaming would harm: one with other hard links, or of an owner or group
+    // the new file cannot have (Replace).
     const int fd = exists ? open(target.c_str(), O_WRONLY | O_CLOEXEC) : -1;
     if (exists && fd < 0)
         return Failed(path, "cannot be written", errno, error);
     int why = -1;
-    if (!exists || (S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_uid == geteuid() &&
-                    old.st_gid == getegid()))
+    if (!exists || (S_ISREG(old.st_mode) && old.st_nlink == 1))
         why = Replace(target, exists ? &old : nullptr, data, size);
     if (why == -1 && exists) {
         why = WriteInPlace(fd, data, size);

@@ -16,8 +16,9 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 // beside the one a path leads to (through its symbolic links, which stay) and renamed over it, so
 // that a failure leaves what was there, never a half-written file taken for a built one. Where
 // renaming would harm, the file is written into as it is: what is no regular file (a device, a
-// pipe), a file with other hard links or of another owner, and one in a folder that takes no new
-// name (read-only, or a name with no room for the temporary's suffix). A file this user may not
+// pipe), a file with other hard links, one of an owner or group the new file can neither get
+// (from the folder) nor be given, and one in a folder that takes no new name (read-only, or a
+// name with no room for the temporary's suffix). A file this user may not
 // write is refused ("Permission denied"), and so is a symbolic link to nothing (no folder is made).
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error);
 template <typename Bytes>

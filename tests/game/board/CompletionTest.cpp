@@ -132,6 +132,30 @@ TEST_F(Completion, SolvedOneUpdateAfterTheLastDropAndSavedOneUpdateLater)
     EXPECT_FALSE(board->dragging);
 }
 
+// While the level records cannot be written (a folder stands where they are made), the level in
+// progress stays as the last drop found it, whatever asks to empty it: an end right after the
+// solve, before the update that saves it, or once that update's write failed. Once they are
+// written, it goes.
+TEST_F(Completion, ALevelInProgressStaysUntilItsSolveIsRecorded)
+{
+    const std::string blocked = BoardWorld::DataName("save/fit") + ".tmp";
+    for (int frames : {1, 2}) {
+        Start(3);
+        ASSERT_TRUE(std::filesystem::create_directory(blocked));
+        Cover(SQUARE);
+        for (int frame = 0; frame < frames; ++frame)
+            world.Frame(16);
+        EXPECT_FALSE(world.game().KeepGameInProgress()) << frames;
+        EXPECT_TRUE(board->solved && world.SavedBytes("save/fit").empty()) << frames;
+        EXPECT_EQ(world.SavedBytes("save/save").size(), 256u) << frames;
+        std::filesystem::remove(blocked);
+        EXPECT_TRUE(world.game().KeepGameInProgress());
+        EXPECT_EQ(world.SavedBytes("save/fit").size(), 1604u);
+        EXPECT_TRUE(world.SavedBytes("save/save").empty());
+        std::filesystem::remove(BoardWorld::DataName("save/fit"));
+    }
+}
+
 TEST_F(Completion, TheFirstMatchingStoredSolutionIsFound)
 {
     Game& game = world.game();

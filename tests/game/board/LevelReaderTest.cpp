@@ -24,6 +24,8 @@ struct Size {
     int width;
     int height;
 };
+// Test names show the size, never the struct's bytes.
+void PrintTo(const Size& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 const Size SIZES[] = {{240, 320}, {320, 480}, {480, 800}, {600, 1024}};
 
 class LevelReader : public ::testing::TestWithParam<Size> {

@@ -30,6 +30,8 @@ struct Size {
     int width;
     int height;
 };
+// Test names show the size, never the struct's bytes.
+void PrintTo(const Size& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 
 class RealLevels : public ::testing::TestWithParam<Size> {
 protected:

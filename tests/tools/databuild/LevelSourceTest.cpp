@@ -11,6 +11,8 @@
 
 #include "support/FileSizeLimit.h"
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -170,6 +172,11 @@ TEST(LevelSource, WritesAFileInPlaceWhereReplacingItWouldHarm)
         stat(path.c_str(), &info);
         return std::make_pair(info.st_ino, info.st_uid);
     };
+    const auto group = [](const std::string& path) {
+        struct stat info = {};
+        stat(path.c_str(), &info);
+        return info.st_gid;
+    };
     const std::string name(250, 'n');
     struct Row {
         const char* what;
@@ -180,8 +187,9 @@ TEST(LevelSource, WritesAFileInPlaceWhereReplacingItWouldHarm)
     } rows[] = {
         {"its own", [] { return "f"; }, "", [&] { return content("f") == "new"; }, true},
         {"another link", [] { return link("f", "g") == 0 ? "f" : ""; }, "", [&] { return content("g") == "new"; }, false},
+        // Root gives the new file the old one's owner and group.
         {"another owner", [root] { return root && chown("f", 65534, 65534) == 0 ? "f" : ""; }, "",
-         [&] { return content("f") == "new" && owner("f").second == 65534; }, false},
+         [&] { return content("f") == "new" && owner("f").second == 65534 && group("f") == 65534; }, true},
         {"read-only", [] { return chmod("f", 0444) == 0 ? "f" : ""; }, root ? "" : "f: cannot be written: Permission denied",
          [&] { return content("f") == (root ? "new" : "old"); }, root},
         {"a long name", [&] { return rename("f", name.c_str()) == 0 ? name : ""; }, "", [&] { return content(name) == "new"; }, false},
@@ -206,5 +214,37 @@ TEST(LevelSource, WritesAFileInPlaceWhereReplacingItWouldHarm)
             EXPECT_EQ(before != owner(path), row.replaced) << row.what;
         }
         ASSERT_EQ(chdir(home.c_str()), 0);
+    }
+}
+
+// A file of a group other than this user's own is replaced whole where the new file has that
+// group too: from a folder shared by the group (setgid), or given by this process (a group it
+// belongs to; any for root). A write cut short by a file size limit leaves it as it was.
+TEST(LevelSource, AFileOfASharedGroupIsReplacedWhole)
+{
+    // Root may give any group; another user one it belongs to.
+    gid_t groups[NGROUPS_MAX] = {getegid() == 65534 ? 65533u : 65534u};
+    const int count = std::max(geteuid() == 0 ? 1 : getgroups(NGROUPS_MAX, groups), 0);
+    const gid_t* shared = std::find_if(groups, groups + count, [](gid_t g) { return g != getegid(); });
+    if (shared == groups + count)
+        GTEST_SKIP() << "this user belongs to no group but its own";
+    Folder folder;
+    for (const std::string& dir : {folder.path + "/setgid", folder.path + "/given"}) {
+        const bool setgid = dir == folder.path + "/setgid";
+        const std::string file = dir + "/f";
+        std::string error, content;
+        struct stat before = {}, after = {};
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        ASSERT_TRUE(!setgid || (chown(dir.c_str(), -1, *shared) == 0 && chmod(dir.c_str(), 02775) == 0));
+        ASSERT_TRUE(WriteWholeFile(file, std::string("old"), error)) << error;
+        ASSERT_TRUE((setgid || chown(file.c_str(), -1, *shared) == 0) && stat(file.c_str(), &before) == 0);
+        {
+            const VornTest::FileSizeLimit limit(4);
+            EXPECT_FALSE(WriteWholeFile(file, std::string("longer"), error)) << dir;
+        }
+        EXPECT_TRUE(ReadWholeFile(file, content, error) && content == "old") << dir << ": " << content;
+        ASSERT_TRUE(WriteWholeFile(file, std::string("new"), error) && stat(file.c_str(), &after) == 0);
+        EXPECT_TRUE(before.st_gid == *shared && after.st_gid == *shared && after.st_ino != before.st_ino) << dir;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "nothing left beside it";
     }
 }

@@ -234,6 +234,8 @@ struct StartFailure {
     const char* call;
     int code;
 };
+// Test names show the call and the code, never the struct's bytes (a pointer, other in every build).
+void PrintTo(const StartFailure& f, std::ostream* out) { *out << f.call << " gives " << f.code; }
 
 class FailedStart : public ::testing::TestWithParam<StartFailure> {
 protected:
