@@ -1,0 +1,267 @@
+// The check of members of archives without checksums: damage the formats prove is refused, and
+// whatever a program may write (chunks and pages in any order, copies, tags) passes.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ContentCheck.h"
+#include "graphics/image/PngImageLoader.h"
+#include "sound/AudioOgg.h"
+#include "support/ImageEncode.h"
+#include "support/Sandbox.h"
+#include "support/SoundSupport.h"
+
+using Vorn::u32;
+using Vorn::u8;
+typedef std::vector<u8> Bytes;
+
+namespace {
+
+bool Passes(const std::string& name, const Bytes& bytes)
+{
+    std::string why;
+    return VornPak::CheckContent(name, bytes.data(), bytes.size(), why);
+}
+
+Bytes Chunk(const char* type, const Bytes& data)
+{
+    Bytes out(12 + data.size());
+    std::memcpy(&out[4], type, 4);
+    std::copy(data.begin(), data.end(), out.begin() + 8);
+    const u32 crc = static_cast<u32>(crc32(0, out.data() + 4, static_cast<uInt>(4 + data.size())));
+    for (int i = 0; i < 4; ++i) {
+        out[i] = u8(data.size() >> (24 - 8 * i));
+        out[8 + data.size() + i] = u8(crc >> (24 - 8 * i));
+    }
+    return out;
+}
+
+// The chunks of a PNG, each whole, behind its signature.
+std::vector<Bytes> Chunks(const Bytes& png)
+{
+    std::vector<Bytes> chunks;
+    Vorn::PngChunkWalker walker(png.data(), png.size());
+    for (Vorn::PngChunk c; walker.Next(c);)
+        chunks.emplace_back(png.begin() + c.offset, png.begin() + c.offset + 12 + c.length);
+    return chunks;
+}
+
+Bytes Join(const std::vector<Bytes>& parts, Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'})
+{
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+enum CopyFault { REMOVED, TWICE, SWAPPED };
+
+// Each part removed, written twice, and swapped with the next: what a faulty copy leaves.
+void ForEachCopyFault(const std::vector<Bytes>& parts,
+                      const std::function<void(size_t, CopyFault, const std::vector<Bytes>&)>& f)
+{
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::vector<Bytes> removed = parts, twice = parts, swapped = parts;
+        removed.erase(removed.begin() + i);
+        twice.insert(twice.begin() + i, parts[i]);
+        f(i, REMOVED, removed);
+        f(i, TWICE, twice);
+        if (i + 1 < parts.size()) {
+            std::swap(swapped[i], swapped[i + 1]);
+            f(i, SWAPPED, swapped);
+        }
+    }
+}
+
+u32 OggCrc(const u8* data, size_t size)
+{
+    u32 crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<u32>(data[i]) << 24;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+// The pages of an Ogg file, each whole; with serial set to another stream's when asked.
+std::vector<Bytes> Pages(const Bytes& ogg, u32 serial = 0)
+{
+    std::vector<Bytes> pages;
+    Vorn::OggPageWalker walker(ogg.data(), ogg.size());
+    Vorn::OggPage page;
+    for (size_t at = 0; walker.PageAt(at, page) && page.length > 0; at += page.length) {
+        Bytes bytes(ogg.begin() + at, ogg.begin() + at + page.length);
+        if (serial) {
+            std::memcpy(&bytes[14], &serial, 4);
+            std::memset(&bytes[22], 0, 4);
+            const u32 crc = OggCrc(bytes.data(), bytes.size());
+            std::memcpy(&bytes[22], &crc, 4);
+        }
+        pages.push_back(bytes);
+    }
+    return pages;
+}
+
+} // namespace
+
+// Any chunk of a PNG lost, written twice or swapped with the next passes where the chunks still
+// hold the image data whole before the end chunk; what breaks the zlib stream (an IDAT lost,
+// repeated or moved), or the end chunk lost, is refused. libpng, which reads the file, is the
+// reference for the passes that change the image: a lost tRNS changes it, and passes.
+TEST(ContentCheck, PngChunksLostRepeatedOrSwappedPassUnlessTheImageDataBreaks)
+{
+    std::mt19937 rng(3);
+    VornTest::PngParams params;
+    params.width = params.height = 128;
+    params.colorType = PNG_COLOR_TYPE_PALETTE;
+    params.rows.resize(128 * 128);
+    for (u8& b : params.rows)
+        b = static_cast<u8>(rng());
+    params.palette = Bytes(params.rows.begin(), params.rows.begin() + 768);
+    params.withTransparency = true;
+    params.transparency = {0, 128, 255};
+    std::vector<Bytes> chunks = Chunks(VornTest::EncodePng(params));
+    chunks.insert(chunks.end() - 1, Chunk("tEXt", {'a', 0, 'b'}));
+    ASSERT_GE(chunks.size(), 7u); // IHDR PLTE tRNS, two IDAT chunks or more, tEXt, IEND
+    ASSERT_TRUE(Passes("a.png", Join(chunks)));
+    auto type = [&](size_t i) { return i < chunks.size() ? std::string(chunks[i].begin() + 4, chunks[i].begin() + 8) : ""; };
+    int refused = 0;
+    ForEachCopyFault(chunks, [&](size_t i, CopyFault fault, const std::vector<Bytes>& parts) {
+        // The last IDAT written twice comes after the stream's end, which libpng does not read on.
+        const bool breaks = type(i) == "IDAT" ? fault == REMOVED || (fault == TWICE && type(i + 1) == "IDAT") ||
+                                                    (fault == SWAPPED && type(i + 1) == "IDAT")
+                                              : type(i) == "IEND" && fault == REMOVED;
+        const bool passed = Passes("a.png", Join(parts));
+        refused += !passed;
+        EXPECT_EQ(passed, !breaks) << type(i) << " " << i << " fault " << fault;
+    });
+    EXPECT_GT(refused, 0);
+}
+
+// Any single byte changed anywhere in a PNG or in an Ogg stream's pages, the signature and the
+// capture patterns among them, is refused; so is every cut inside a chunk or page, and a PNG cut
+// between chunks (its end chunk lost). An Ogg stream cut between pages passes.
+TEST(ContentCheck, AnyByteChangedOrCutInsideIsRefused)
+{
+    Bytes rgb(20 * 10 * 3);
+    std::mt19937 rng(5);
+    for (u8& b : rgb)
+        b = static_cast<u8>(rng() % 4 * 60);
+    const Bytes png = VornTest::EncodePngRgb(20, 10, rgb, false);
+    VornTest::TempDir dir;
+    ASSERT_TRUE(VornTest::MakeOggTone(dir / "tone.ogg", "--seconds 2"));
+    const Bytes ogg = VornTest::ReadBytes(dir / "tone.ogg");
+    const std::vector<Bytes> pages = Pages(ogg);
+    ASSERT_GE(pages.size(), 4u);
+    for (const auto& file : {std::make_pair(std::string("a.png"), png), std::make_pair(std::string("a.ogg"), ogg)}) {
+        const Bytes& good = file.second;
+        ASSERT_TRUE(Passes(file.first, good));
+        for (size_t at = 0; at < good.size(); at += at < 300 || good.size() - at < 300 ? 1 : 61) {
+            Bytes bad = good;
+            bad[at] ^= static_cast<u8>(1 + rng() % 255);
+            EXPECT_FALSE(Passes(file.first, bad)) << file.first << " byte " << at;
+            EXPECT_FALSE(Passes("other", bad) && at < 4) << file.first << " byte " << at; // taken by its signature
+        }
+    }
+    for (size_t n = 8; n < png.size(); ++n)
+        EXPECT_FALSE(Passes("a.png", Bytes(png.begin(), png.begin() + n))) << n;
+    std::vector<size_t> between = {0};
+    for (const Bytes& page : pages)
+        between.push_back(between.back() + page.size());
+    for (size_t n = 1, next = 1; n < ogg.size(); n += n < 200 ? 1 : 37) {
+        while (between[next] < n)
+            ++next;
+        EXPECT_EQ(Passes("a.ogg", Bytes(ogg.begin(), ogg.begin() + n)), n == between[next] || n - between[next - 1] < 5)
+            << n;
+    }
+}
+
+// Pages lost, repeated or swapped pass (their CRCs hold), as do what programs write: a stream
+// behind two ID3v2 tags, one cut between pages followed by another, two streams interleaved, a
+// tag after the last page. Bytes that are no page between pages, with pages after them, are
+// refused.
+TEST(ContentCheck, OggPagesInAnyOrderPassWhereTheirCrcsHold)
+{
+    VornTest::TempDir dir;
+    ASSERT_TRUE(VornTest::MakeOggTone(dir / "a.ogg", "--seconds 1"));
+    const Bytes ogg = VornTest::ReadBytes(dir / "a.ogg");
+    const std::vector<Bytes> pages = Pages(ogg), other = Pages(ogg, 0x5eed);
+    ForEachCopyFault(pages, [&](size_t i, CopyFault, const std::vector<Bytes>& parts) {
+        EXPECT_TRUE(Passes("a.ogg", Join(parts, {}))) << i;
+    });
+    std::vector<Bytes> merged;
+    for (size_t i = 0; i < pages.size(); ++i)
+        merged.insert(merged.end(), {pages[i], other[i]});
+    const Bytes tags = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 2, 0, 0, 'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 0,
+                        '3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, 0};
+    Bytes cut = Join(std::vector<Bytes>(pages.begin(), pages.end() - 1), {});
+    cut.insert(cut.end(), ogg.begin(), ogg.end());
+    Bytes tagged = ogg;
+    tagged.insert(tagged.end(), {'T', 'A', 'G', 0, 0, 0, 0, 0});
+    for (const Bytes& good : {Join(pages, tags), cut, Join(merged, {}), tagged})
+        EXPECT_TRUE(Passes("a.ogg", good));
+    Bytes junk = Join({pages[0], {'x', 'y', 'z', 'z', 'y', 'x'}, pages[1]}, {});
+    EXPECT_FALSE(Passes("a.ogg", junk));
+    junk = Join(pages, {'x', 'y', 'z', 'z', 'y', 'x'});
+    EXPECT_FALSE(Passes("a.ogg", junk));
+}
+
+// What common writers make passes: image data deflated stored (compression 0) in 8 KiB IDAT
+// chunks that repeat one another, the same zTXt twice, sRGB after the palette, bytes after the
+// zlib stream inside the last IDAT, a PNG held inside other data. A stream cut short of its end
+// before IEND, or one whose Adler-32 fails, is refused; image data that goes on past what the
+// header asks for is not judged past that.
+TEST(ContentCheck, WhatWritersMakePassesAndBrokenImageDataIsRefused)
+{
+    const u32 width = 4096, height = 64;
+    Bytes raw;
+    for (u32 y = 0; y < height; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), width, static_cast<u8>(y / 16));
+    }
+    auto png = [&](const Bytes& stream, size_t piece, std::vector<Bytes> before, std::vector<Bytes> after) {
+        const Bytes header = {0, 0, u8(width >> 8), 0, 0, 0, 0, height, 8, 3, 0, 0, 0};
+        std::vector<Bytes> chunks = {Chunk("IHDR", header)};
+        chunks.insert(chunks.end(), before.begin(), before.end());
+        for (size_t at = 0; at < stream.size(); at += piece)
+            chunks.push_back(Chunk("IDAT", Bytes(stream.begin() + at, stream.begin() + std::min(stream.size(), at + piece))));
+        chunks.insert(chunks.end(), after.begin(), after.end());
+        chunks.push_back(Chunk("IEND", {}));
+        return Join(chunks);
+    };
+    auto deflated = [&](int level) {
+        Bytes out(compressBound(static_cast<uLong>(raw.size())));
+        uLongf size = static_cast<uLongf>(out.size());
+        compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level);
+        out.resize(size);
+        return out;
+    };
+    const Bytes stored = deflated(0), packed = deflated(9);
+    const Bytes palette = Chunk("PLTE", Bytes(12, 7)), text = Chunk("zTXt", {'c', 0, 0, 0x78, 0x9c, 3, 0, 0, 0, 0, 1});
+    Bytes trailing = packed;
+    trailing.insert(trailing.end(), 5, 0);
+    const std::vector<Bytes> repeats = Chunks(png(stored, 8192, {palette}, {}));
+    EXPECT_TRUE(std::adjacent_find(repeats.begin(), repeats.end()) != repeats.end());
+    for (const Bytes& good : {png(stored, 8192, {palette}, {}), png(packed, 100, {palette, Chunk("sRGB", {0})}, {text, text}),
+                              png(trailing, 7, {palette}, {})})
+        EXPECT_TRUE(Passes("a.png", good));
+    Bytes icon = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+    const Bytes held = png(packed, 100, {palette}, {});
+    icon.insert(icon.end(), held.begin(), held.end());
+    EXPECT_TRUE(Passes("a.ico", icon));
+
+    Bytes adler = packed;
+    adler.back() ^= 1;
+    EXPECT_FALSE(Passes("a.png", png(adler, 50, {palette}, {})));
+    EXPECT_FALSE(Passes("a.png", png(Bytes(packed.begin(), packed.end() - 4), 50, {palette}, {})));
+    EXPECT_FALSE(Passes("a.png", png(Bytes(stored.begin(), stored.end() - 8192), 8192, {palette}, {})));
+    raw.insert(raw.end(), raw.begin(), raw.end());
+    EXPECT_TRUE(Passes("a.png", png(deflated(6), 100, {palette}, {}))); // twice the rows the header asks for
+}
