@@ -71,14 +71,11 @@ std::string ChunkName(const Vorn::PngChunk& chunk)
 }
 
 // Whether data that starts with no signature of the family starts with a damaged one: at most two
-// bytes off (six there at least), wiped, ahead of an intact header chunk, or with the end chunk
-// (which holds nothing, so its bytes are always the same) ending the data.
+// bytes off (six there at least), wiped, or ahead of an intact header chunk. Other data passes,
+// whatever it holds (an icon that holds a whole PNG is no damaged one).
 bool DamagedSignature(const u8* data, size_t size)
 {
     const Vorn::ByteReader bytes(data, size);
-    const char END[] = "\0\0\0\0IEND\xae\x42\x60\x82";
-    if (size >= 12 && bytes.IdAt(size - 12, END, 12))
-        return true;
     Vorn::PngChunk chunk;
     const bool intact = Vorn::PngChunkWalker(data, size, SIGNATURE).Next(chunk) && chunk.fits && chunk.crcMatches;
     for (const PngFamily& family : PNG_FAMILY) {
