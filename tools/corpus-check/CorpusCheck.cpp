@@ -6,7 +6,7 @@
 // time. An event that changes a byte inside the file's chunks or pages (as a walk of its own finds
 // them) and passes is judged apart from the checks: silent when its format proves the damage (a
 // chunk or page that fails its CRC or is cut, a PNG without its end chunk or whose image data does
-// not inflate whole, a damaged signature or page start); otherwise alike when it decodes to the
+// not inflate as far as the header's size, a damaged signature or page start); otherwise alike when it decodes to the
 // same picture (RGBA samples, transparency among them), or unproven: changed, with nothing in the
 // format to tell it (the archive's checksums tell it). The exit status is 1 when a file is refused
 // or unreadable, or an event is silent.
@@ -234,7 +234,8 @@ Bytes PngPicture(const Bytes& d)
 }
 
 // Whether PNG proves the data damaged, judged apart from the checks: a start that is the
-// signature damaged (at most two bytes off, wiped, or followed by an intact header chunk); behind the signature, a chunk cut, failing its CRC or of a type that is
+// signature damaged (at most two bytes off, wiped, or followed by an intact header chunk, or the
+// end chunk before any whole PNG start the data holds); behind the signature, a chunk cut, failing its CRC or of a type that is
 // not four letters before the end chunk, no end chunk, or image data that does not inflate (zlib
 // refuses it, or it has not ended at the end chunk) as far as the size the header gives.
 bool PngProvesDamage(const Bytes& d)
@@ -256,10 +257,20 @@ bool PngProvesDamage(const Bytes& d)
             if (off <= 2 || wiped == 8 || erased == 8)
                 return true;
         }
-        const bool header = d.size() >= 33 && BE32(&d[8]) == 13 && crc32(0, &d[12], 17) == BE32(&d[29]) &&
-                            (std::memcmp(&d[12], "IHDR", 4) == 0 || std::memcmp(&d[12], "MHDR", 4) == 0 ||
-                             std::memcmp(&d[12], "JHDR", 4) == 0);
-        return header;
+        auto header = [&d](size_t at, const char* type) {
+            return d.size() >= at + 25 && BE32(&d[at]) == 13 && crc32(0, &d[at + 4], 17) == BE32(&d[at + 21]) &&
+                   std::memcmp(&d[at + 4], type, 4) == 0;
+        };
+        if (header(8, "IHDR") || header(8, "MHDR") || header(8, "JHDR"))
+            return true;
+        // The end chunk before any whole PNG start that the data holds.
+        static const char END[] = "\0\0\0\0IEND\xae\x42\x60\x82";
+        const auto end = std::search(d.begin(), d.end(), END, END + 12);
+        for (auto at = d.begin(); (at = std::search(at, end, SIGNATURES[0], SIGNATURES[0] + 8)) != end; ++at) {
+            if (header(static_cast<size_t>(at - d.begin()) + 8, "IHDR"))
+                return false;
+        }
+        return end != d.end();
     }
     const u32 end = BE32(reinterpret_cast<const u8*>(which == 1 ? "MEND" : "IEND"));
     z_stream z{};
@@ -291,8 +302,9 @@ bool PngProvesDamage(const Bytes& d)
             z.next_in = const_cast<u8*>(&d[at + 8]);
             z.avail_in = length;
             while (inflating && !ended && !full && !broken) {
+                // No further than one byte past the header's size: more is not read by libpng.
                 z.next_out = out.data();
-                z.avail_out = static_cast<uInt>(out.size());
+                z.avail_out = static_cast<uInt>(std::min<unsigned long long>(out.size(), expected + 1 - z.total_out));
                 const int r = inflate(&z, Z_NO_FLUSH);
                 ended = r == Z_STREAM_END;
                 broken = r == Z_DATA_ERROR || r == Z_NEED_DICT;

@@ -70,20 +70,35 @@ std::string ChunkName(const Vorn::PngChunk& chunk)
     return "its PNG chunk " + std::string(type, 4) + " at byte " + std::to_string(chunk.offset);
 }
 
+// Whether an intact header chunk of 13 bytes, the size every header of the family has, lies at at.
+bool HeaderAt(const u8* data, size_t size, size_t at, u32 type)
+{
+    Vorn::PngChunk chunk;
+    return Vorn::PngChunkWalker(data, size, at).Next(chunk) && chunk.fits && chunk.length == 13 && chunk.type == type &&
+           chunk.crcMatches;
+}
+
 // Whether data that starts with no signature of the family starts with a damaged one: at most two
-// bytes off (six there at least), wiped, or ahead of an intact header chunk. Other data passes,
-// whatever it holds (an icon that holds a whole PNG is no damaged one).
+// bytes off (six there at least), wiped, or ahead of an intact header chunk; or the data holds PNG's
+// end chunk (which holds nothing, so its bytes are always the same) before any whole PNG start (a
+// signature and an intact header chunk). Other data passes, whatever it holds: an icon or an
+// archive that holds whole PNGs is no damaged one. Each place looked at costs the same few bytes,
+// so the work is linear.
 bool DamagedSignature(const u8* data, size_t size)
 {
     const Vorn::ByteReader bytes(data, size);
-    Vorn::PngChunk chunk;
-    const bool intact = Vorn::PngChunkWalker(data, size, SIGNATURE).Next(chunk) && chunk.fits && chunk.crcMatches;
     for (const PngFamily& family : PNG_FAMILY) {
         if (bytes.DifferencesAt(0, family.signature, SIGNATURE) <= 2 || bytes.IdWipedAt(0, family.signature, SIGNATURE) ||
-            (intact && chunk.type == family.header))
+            HeaderAt(data, size, SIGNATURE, family.header))
             return true;
     }
-    return false;
+    const char END[] = "\0\0\0\0IEND\xae\x42\x60\x82";
+    const size_t end = bytes.Find(0, END, 12);
+    size_t held = 0;
+    while ((held = bytes.Find(held, PNG_FAMILY[0].signature, SIGNATURE)) < end &&
+           !HeaderAt(data, size, held + SIGNATURE, PNG_FAMILY[0].header))
+        ++held;
+    return end < size && end < held;
 }
 
 // The size of the ID3v2 tag that starts the data (its header, the size it gives in seven bits a
