@@ -79,42 +79,23 @@ void ForEachCopyFault(const std::vector<Bytes>& parts,
     }
 }
 
-u32 OggCrc(const u8* data, size_t size)
-{
-    u32 crc = 0;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= static_cast<u32>(data[i]) << 24;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-    return crc;
-}
-
-// The pages of an Ogg file, each whole; with serial set to another stream's when asked.
-std::vector<Bytes> Pages(const Bytes& ogg, u32 serial = 0)
+// The pages of an Ogg file, each whole.
+std::vector<Bytes> Pages(const Bytes& ogg)
 {
     std::vector<Bytes> pages;
     Vorn::OggPageWalker walker(ogg.data(), ogg.size());
     Vorn::OggPage page;
-    for (size_t at = 0; walker.PageAt(at, page) && page.length > 0; at += page.length) {
-        Bytes bytes(ogg.begin() + at, ogg.begin() + at + page.length);
-        if (serial) {
-            std::memcpy(&bytes[14], &serial, 4);
-            std::memset(&bytes[22], 0, 4);
-            const u32 crc = OggCrc(bytes.data(), bytes.size());
-            std::memcpy(&bytes[22], &crc, 4);
-        }
-        pages.push_back(bytes);
-    }
+    for (size_t at = 0; walker.PageAt(at, page) && page.length > 0; at += page.length)
+        pages.emplace_back(ogg.begin() + at, ogg.begin() + at + page.length);
     return pages;
 }
 
 } // namespace
 
 // Any chunk of a PNG lost, written twice or swapped with the next passes where the chunks still
-// hold the image data whole before the end chunk; what breaks the zlib stream (an IDAT lost,
-// repeated or moved), or the end chunk lost, is refused. libpng, which reads the file, is the
-// reference for the passes that change the image: a lost tRNS changes it, and passes.
+// hold the image data whole before the end chunk (a lost tRNS too, though it changes the picture:
+// that is for the archive's checksums); what breaks the zlib stream (an IDAT lost, repeated or
+// moved), or the end chunk lost, is refused.
 TEST(ContentCheck, PngChunksLostRepeatedOrSwappedPassUnlessTheImageDataBreaks)
 {
     std::mt19937 rng(3);
@@ -132,17 +113,13 @@ TEST(ContentCheck, PngChunksLostRepeatedOrSwappedPassUnlessTheImageDataBreaks)
     ASSERT_GE(chunks.size(), 7u); // IHDR PLTE tRNS, two IDAT chunks or more, tEXt, IEND
     ASSERT_TRUE(Passes("a.png", Join(chunks)));
     auto type = [&](size_t i) { return i < chunks.size() ? std::string(chunks[i].begin() + 4, chunks[i].begin() + 8) : ""; };
-    int refused = 0;
     ForEachCopyFault(chunks, [&](size_t i, CopyFault fault, const std::vector<Bytes>& parts) {
         // The last IDAT written twice comes after the stream's end, which libpng does not read on.
         const bool breaks = type(i) == "IDAT" ? fault == REMOVED || (fault == TWICE && type(i + 1) == "IDAT") ||
                                                     (fault == SWAPPED && type(i + 1) == "IDAT")
                                               : type(i) == "IEND" && fault == REMOVED;
-        const bool passed = Passes("a.png", Join(parts));
-        refused += !passed;
-        EXPECT_EQ(passed, !breaks) << type(i) << " " << i << " fault " << fault;
+        EXPECT_EQ(Passes("a.png", Join(parts)), !breaks) << type(i) << " " << i << " fault " << fault;
     });
-    EXPECT_GT(refused, 0);
 }
 
 // Any single byte changed anywhere in a PNG or in an Ogg stream's pages, the signature and the
@@ -172,6 +149,11 @@ TEST(ContentCheck, AnyByteChangedOrCutInsideIsRefused)
     }
     for (size_t n = 8; n < png.size(); ++n)
         EXPECT_FALSE(Passes("a.png", Bytes(png.begin(), png.begin() + n))) << n;
+    // Its start overwritten, signature and header chunk: the end chunk outside any whole PNG
+    // tells a damaged one.
+    Bytes overwritten = png;
+    std::generate(overwritten.begin(), overwritten.begin() + 40, [&rng] { return static_cast<u8>(rng()); });
+    EXPECT_FALSE(Passes("a.png", overwritten));
     std::vector<size_t> between = {0};
     for (const Bytes& page : pages)
         between.push_back(between.back() + page.size());
@@ -190,19 +172,26 @@ TEST(ContentCheck, AnyByteChangedOrCutInsideIsRefused)
 TEST(ContentCheck, OggPagesInAnyOrderPassWhereTheirCrcsHold)
 {
     VornTest::TempDir dir;
-    ASSERT_TRUE(VornTest::MakeOggTone(dir / "a.ogg", "--seconds 1"));
+    ASSERT_TRUE(VornTest::MakeOggTone(dir / "a.ogg", "--seconds 1 --then-channels 1"));
     const Bytes ogg = VornTest::ReadBytes(dir / "a.ogg");
-    const std::vector<Bytes> pages = Pages(ogg), other = Pages(ogg, 0x5eed);
+    std::vector<Bytes> pages = Pages(ogg), other; // the two links apart
+    while (std::memcmp(&pages.back()[14], &pages[0][14], 4) != 0) {
+        other.insert(other.begin(), pages.back());
+        pages.pop_back();
+    }
     ForEachCopyFault(pages, [&](size_t i, CopyFault, const std::vector<Bytes>& parts) {
         EXPECT_TRUE(Passes("a.ogg", Join(parts, {}))) << i;
     });
     std::vector<Bytes> merged;
-    for (size_t i = 0; i < pages.size(); ++i)
-        merged.insert(merged.end(), {pages[i], other[i]});
+    for (size_t i = 0; i < std::max(pages.size(), other.size()); ++i) {
+        for (const std::vector<Bytes>* link : {&pages, &other}) {
+            if (i < link->size())
+                merged.push_back((*link)[i]);
+        }
+    }
     const Bytes tags = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 2, 0, 0, 'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 0,
                         '3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, 0};
-    Bytes cut = Join(std::vector<Bytes>(pages.begin(), pages.end() - 1), {});
-    cut.insert(cut.end(), ogg.begin(), ogg.end());
+    const Bytes cut = Join(other, Join(std::vector<Bytes>(pages.begin(), pages.end() - 1), {}));
     Bytes tagged = ogg;
     tagged.insert(tagged.end(), {'T', 'A', 'G', 0, 0, 0, 0, 0});
     for (const Bytes& good : {Join(pages, tags), cut, Join(merged, {}), tagged})

@@ -71,11 +71,12 @@ std::string ChunkName(const Vorn::PngChunk& chunk)
 }
 
 // Whether an intact header chunk of 13 bytes, the size every header of the family has, lies at at.
+// The length is looked at first: a CRC is never taken over what a length merely claims.
 bool HeaderAt(const u8* data, size_t size, size_t at, u32 type)
 {
     Vorn::PngChunk chunk;
-    return Vorn::PngChunkWalker(data, size, at).Next(chunk) && chunk.fits && chunk.length == 13 && chunk.type == type &&
-           chunk.crcMatches;
+    return Vorn::ByteReader(data, size).IdAt(at, "\0\0\0\x0d", 4) && Vorn::PngChunkWalker(data, size, at).Next(chunk) &&
+           chunk.fits && chunk.type == type && chunk.crcMatches;
 }
 
 // Whether data that starts with no signature of the family starts with a damaged one: at most two
