@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteReader.h"
 #include "pakwriter/BlockFileWriter.h"
 #include "support/ImageEncode.h"
 #include "support/Sandbox.h"
@@ -230,7 +231,7 @@ TEST_F(VornPakTest, BrokenArchivesGetOneLineAndStatusOne)
     // A coded block of the last file that does not decode: listed, but not extracted, in one line
     // naming the archive, the file and the block.
     std::vector<uint8_t> damaged = good;
-    damaged[damaged.size() - 10] ^= 0x40;
+    damaged[damaged.size() - Vorn::LoadLE32(good.data() + good.size() - 16) - 10] ^= 0x40; // before the checksums
     VornTest::WriteBytes(m_dir / "damaged.pak", damaged);
     EXPECT_EQ(Run({"list", m_dir / "damaged.pak"}).status, 0);
     ExpectRefusal(Run({"extract", m_dir / "damaged.pak", m_dir / "out"}), "damaged.pak: texts/en.xml is damaged (block");
