@@ -372,15 +372,16 @@ int Extract(const std::vector<std::string>& args)
         // Write under the archive's own spelling of the name.
         const Vorn::PakMount::Entry& entry = *pak->FindEntry(requested.c_str());
         std::string name = pak->GetName(entry);
-        if (!IsSafeName(name)) {
-            result = Fail(args[0] + ": refusing to extract \"" + name + "\" (leaves the output directory)");
-            break;
-        }
         // A damaged file is said once by the archive, naming it, and skipped: the others are
-        // still written, those sharing its damaged block included, each said in turn.
+        // still written, those sharing its damaged block included, each said in turn. A name
+        // damaged into one that leaves the output directory is damage like any other.
         if (!check.ReadMember(entry, data)) {
             result = EXIT_FAILED;
             continue;
+        }
+        if (!IsSafeName(name)) {
+            result = Fail(args[0] + ": refusing to extract \"" + name + "\" (leaves the output directory)");
+            break;
         }
         if (!WriteBelow(root, args[1], name, data, error)) {
             result = Fail(error);
