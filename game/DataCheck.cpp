@@ -4,6 +4,7 @@
 #include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "base/XmlIterator.h"
 #include "graphics/image/ImageLoader.h"
 #include "graphics/image/PngImageLoader.h"
+#include "vfs/PakChecksums.h"
 #include "vfs/PakMount.h"
 #include "vfs/Vfs.h"
 
@@ -53,6 +55,57 @@ Vorn::SmartPtr<Vorn::File> OpenNeeded(const NarrowString& path)
     return file;
 }
 
+// The checksums of the archives one check reads, each read once while the check runs.
+class ArchiveSums {
+public:
+    ArchiveSums() { s_current = this; }
+    ~ArchiveSums() { s_current = nullptr; }
+    ArchiveSums(const ArchiveSums&) = delete;
+    ArchiveSums& operator=(const ArchiveSums&) = delete;
+
+    // Those of pak, or null outside a check. What is wrong with them is said once, and ends
+    // nothing: the members are then checked as in an archive without them.
+    static Vorn::PakChecksums* Of(Vorn::PakMount* pak)
+    {
+        if (!s_current)
+            return nullptr;
+        std::unique_ptr<Vorn::PakChecksums>& sums = s_current->m_sums[pak];
+        if (!sums) {
+            sums.reset(new Vorn::PakChecksums(*pak));
+            for (const std::string& problem : sums->GetProblems())
+                std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name,
+                             Vorn::VfsMount::Printable(pak->GetArchiveName()).c_str(), problem.c_str());
+        }
+        return sums.get();
+    }
+
+private:
+    static ArchiveSums* s_current;
+    std::map<Vorn::PakMount*, std::unique_ptr<Vorn::PakChecksums>> m_sums;
+};
+
+ArchiveSums* ArchiveSums::s_current = nullptr;
+
+// Whether the member at path matches its archive's checksum, read whole (into data when given);
+// a mismatch is said by the archive. checked says whether there was a sum to compare with: an
+// archive without checksums (or with both copies damaged) leaves the member to its format's
+// checks.
+bool MatchesSum(const NarrowString& path, bool& checked, std::vector<Vorn::u8>* data = nullptr)
+{
+    checked = false;
+    Vorn::PakMount* pak = nullptr;
+    const Vorn::PakMount::Entry* entry = EntryOf(path, &pak);
+    Vorn::PakChecksums* sums = entry ? ArchiveSums::Of(pak) : nullptr;
+    if (!sums || sums->GetState() != Vorn::PakChecksums::INTACT)
+        return true;
+    checked = true;
+    std::string why;
+    if (sums->VerifyMember(*entry, why, data))
+        return true;
+    pak->ReportDamage(*entry, why.c_str());
+    return false;
+}
+
 // Whether a loader found the member good: it said nothing wrong, and its archive did not find a
 // block of it damaged on the way (a reader may make do with part of the bytes).
 bool Intact(const NarrowString& path, bool loaded)
@@ -67,7 +120,8 @@ bool Intact(const NarrowString& path, bool loaded)
 bool CheckXml(const NarrowString& path, const char* tag, bool nested = false)
 {
     Vorn::SmartPtr<Vorn::File> file = OpenNeeded(path);
-    if (!file)
+    bool checked = false;
+    if (!file || !MatchesSum(path, checked))
         return false;
     Vorn::SmartPtr<Vorn::Xml> xml = Vorn::Xml::CreateFromStream(file.Get());
     Vorn::XmlTag parent = xml ? xml->GetRoot() : nullptr;
@@ -79,25 +133,31 @@ bool CheckXml(const NarrowString& path, const char* tag, bool nested = false)
     return Intact(path, found);
 }
 
-// An atlas's picture. Its loading stage decodes it before the first menu anyway, so a PNG is
-// only read here and held to a whole PNG, every chunk checked against its CRC, which finds what
-// damage a decode would at a small part of the cost. Any other format is decoded whole (on the
-// processor: nothing is made for the GPU).
+// An atlas's picture. Its loading stage decodes it before the first menu anyway, so it is only
+// read here: held to its archive's checksum when there is one, and a PNG held to a whole PNG,
+// every chunk checked against its CRC, which finds what damage a decode would at a small part of
+// the cost (also in a picture damaged before it was packed). Any other format is decoded whole
+// (on the processor: nothing is made for the GPU).
 bool CheckImage(const NarrowString& path)
 {
     Vorn::SmartPtr<Vorn::File> file = OpenNeeded(path);
-    if (!file)
+    bool checked = false;
+    std::vector<Vorn::u8> bytes;
+    if (!file || !MatchesSum(path, checked, &bytes))
         return false;
     // A picture named .png is one, written whole by the data builder: a start that no longer
     // says so is damage too, not another format.
     const bool png = Vorn::PngImageLoader::CanLoad(file.Get()) ||
                      (path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0);
     if (png) {
-        std::vector<Vorn::u8> bytes(file->GetSize());
-        file->Seek(0, Vorn::SeekableStream::FROM_START);
         std::string why = "it cannot be read whole";
-        const bool good = Vorn::ImageLoader::ReadExactly(file.Get(), bytes.data(), bytes.size()) &&
-                          Vorn::PngImageLoader::CheckWhole(bytes.data(), bytes.size(), why);
+        bool good = checked;
+        if (!checked) {
+            bytes.resize(file->GetSize());
+            file->Seek(0, Vorn::SeekableStream::FROM_START);
+            good = Vorn::ImageLoader::ReadExactly(file.Get(), bytes.data(), bytes.size());
+        }
+        good = good && Vorn::PngImageLoader::CheckWhole(bytes.data(), bytes.size(), why);
         if (!good)
             file->ReportDamage(why.c_str());
         return Intact(path, good);
@@ -126,6 +186,7 @@ bool CheckInArchiveOrder(std::vector<Needed> members)
     };
     std::stable_sort(members.begin(), members.end(),
                      [&](const Needed& a, const Needed& b) { return offset(a) < offset(b); });
+    ArchiveSums sums;
     bool good = true;
     for (size_t i = 0; i < members.size(); ++i) {
         if (i == 0 || members[i].path != members[i - 1].path)
@@ -146,7 +207,9 @@ bool CheckCommonArchive()
     BinaryFiles::Init();
     for (int level = 0; level < Content::LEVEL_COUNT; ++level) {
         members.push_back({Content::GetLevelPath() + BinaryFiles::files[level], [level](const NarrowString& path) {
-                               return OpenNeeded(path) && Intact(path, Content::LoadBinary(level));
+                               bool checked = false;
+                               return OpenNeeded(path) && MatchesSum(path, checked) &&
+                                      Intact(path, Content::LoadBinary(level));
                            }});
     }
     return CheckInArchiveOrder(std::move(members));

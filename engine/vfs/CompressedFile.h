@@ -67,6 +67,9 @@ public:
     void SeekTo(u32 position);
 
     u32 GetBlockSize() const { return m_blockSize; }
+    // The size of the file as opened, and where the block data begin in it.
+    u64 GetStoredSize() const { return m_fileSize; }
+    u32 GetDataOffset() const { return m_dataOffset; }
     u32 GetBlockCount() const { return m_blockCount; }
     // Where block i is stored: its first byte in the file, its stored length, and whether it is
     // LZMA-coded (else raw). False past the last block.

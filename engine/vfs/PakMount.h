@@ -69,6 +69,14 @@ public:
     u32 GetEntryCount() const { return m_entryCount; }
     const Entry* GetEntry(u32 index) const { return index < m_entryCount ? &m_entries[index] : nullptr; }
     const char* GetName(const Entry& entry) const { return m_names.get() + entry.nameOffset; }
+    // The name table as read (GetNameTableSize bytes), for those that check the directory.
+    const char* GetNameTable() const { return m_names.get(); }
+    u32 GetNameTableSize() const { return m_nameTableSize; }
+    // The archive's container, for its stored layout.
+    const CompressedFile& GetContainer() const { return m_file; }
+    // Up to count stored bytes of the archive's file from offset, on the mount's own descriptor
+    // (the file mounted, whatever its path leads to now); see PosixFile::ReadAt. Any thread.
+    s64 ReadStored(u64 offset, void* buffer, u32 count) { return m_file.ReadAt(offset, buffer, count); }
 
 private:
     friend class VirtualFile;

@@ -73,9 +73,10 @@ void PushMediaStateForContext(const std::string& context, int state);
 // afterwards still learns of it). Takes the renderer's locks: not to be called under the requests'.
 bool MediaContextEnded(const std::string& context);
 
-// A video player's thread met the loss of its own connection to the display (another client
-// killed its window, or the server has gone): the players that draw through one give up their
-// tracks. Any thread; it only counts (the players also find such a loss by themselves).
+// The calling thread met the loss of its own connection to the display (another client killed its
+// window, or the server has gone) and is held in the platform's handler for good: a player whose
+// output thread it is gives up its track. Any thread; it only records the thread (the players also
+// find such a loss by themselves).
 void VideoConnectionLost();
 // The socket of the application's own connection to the display server; -1 while it has none.
 // Any thread.

@@ -3,12 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,68 +65,161 @@ bool HungUp(int fd)
     return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & (POLLHUP | POLLRDHUP | POLLERR));
 }
 
-// The sockets of the process that lead where the application's own display connection leads and
-// that the server has hung up on, counted once each (by inode) since the process began: each is
-// the picture connection of a player that another client cut off. mpv's output thread may never
-// call Xlib again once that happens (the GL driver can spin on the dead connection), so the
-// socket is asked, not Xlib. While the application's own connection has gone too, the server has
-// gone, which the application meets itself.
-size_t CountLostConnections()
+// How long a hang-up of the picture's connection must last to count as its loss: a connection
+// that mpv closes itself (its output ends) is shut down a moment before it is closed.
+const std::chrono::milliseconds HANG_UP_LASTS(150);
+// How long the process's end after a give-up may take for the application's exit handlers
+// (which wait for the players still shutting down for ten seconds at most).
+const std::chrono::seconds END_TIMEOUT = RELEASE_TIMEOUT + std::chrono::seconds(2);
+
+// Threads that met the loss of their connection to the display in the platform's handler, which
+// holds them there for good (VideoConnectionLost). Written from those threads, read by the
+// players' event threads; a few are kept, more than the process ever meets.
+std::atomic<int> s_lostThreads[32];
+std::atomic<unsigned> s_lostCount{0};
+
+bool LostItsConnection(int thread)
 {
-    static std::mutex s_mutex;
-    static std::set<ino_t>* s_lost = new std::set<ino_t>;  // a late caller still finds it
-    std::lock_guard<std::mutex> lock(s_mutex);
-    const int own = DisplaySocket();
-    sockaddr_storage server, peer;
-    socklen_t serverLength = sizeof server;
-    if (own < 0 || getpeername(own, reinterpret_cast<sockaddr*>(&server), &serverLength) != 0 ||
-        HungUp(own))
-        return s_lost->size();
-    DIR* fds = opendir("/proc/self/fd");
-    while (dirent* entry = fds ? readdir(fds) : nullptr) {
-        const int fd = std::atoi(entry->d_name);
-        struct stat info;
-        socklen_t length = sizeof peer;
-        if (fd != own && fd != dirfd(fds) && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode) &&
-            !s_lost->count(info.st_ino) &&
-            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
-            length == serverLength && std::memcmp(&peer, &server, length) == 0 && HungUp(fd))
-            s_lost->insert(info.st_ino);
-    }
-    if (fds)
-        closedir(fds);
-    return s_lost->size();
+    const unsigned count = std::min<unsigned>(s_lostCount.load(), 32);
+    for (unsigned i = 0; i < count; ++i)
+        if (s_lostThreads[i].load() == thread)
+            return true;
+    return false;
 }
 
-void Park(int)
+// A small file of /proc as text; false when it cannot be read.
+bool ReadText(const std::string& path, char* text, size_t size)
 {
-    for (;;)
-        pause();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t got = read(fd, text, size - 1);
+    close(fd);
+    text[got > 0 ? got : 0] = '\0';
+    return got > 0;
 }
 
-// Parks mpv's output threads for good, each in a signal handler. Once its connection has gone, an
-// output thread either waits for ever in the platform's Xlib handler already, or spins in the GL
-// driver on the dead socket: then it burns a core, and at the process's end runs on among
-// libraries being torn down.
-void ParkOutputThreads()
+// The threads bearing the name of mpv's output thread (threads it starts inherit the name).
+std::set<int> OutputThreads()
 {
-    static const int s_park = [] {
-        struct sigaction action = {};
-        action.sa_handler = Park;
-        sigaction(SIGRTMIN + 3, &action, nullptr);
-        return SIGRTMIN + 3;
-    }();
+    std::set<int> threads;
     DIR* tasks = opendir("/proc/self/task");
     for (dirent* task; tasks && (task = readdir(tasks));) {
-        char name[16] = {};
-        const int fd = open(("/proc/self/task/" + std::string(task->d_name) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0 && read(fd, name, sizeof name - 1) > 0 && std::strcmp(name, "mpv/vo\n") == 0)
-            syscall(SYS_tgkill, getpid(), std::atoi(task->d_name), s_park);
-        if (fd >= 0)
-            close(fd);
+        char name[17];
+        if (task->d_name[0] != '.' &&
+            ReadText("/proc/self/task/" + std::string(task->d_name) + "/comm", name, sizeof name) &&
+            std::strcmp(name, "mpv/vo\n") == 0)
+            threads.insert(std::atoi(task->d_name));
     }
     if (tasks)
         closedir(tasks);
+    return threads;
+}
+
+// The descriptors a thread waits on in the system call it is blocked in (its syscall file gives
+// the call's number and arguments): those of a poll, or the one of a read or a write. None while
+// it runs. The poll's array lies on that thread's stack, so it is copied by a call that fails
+// instead of faulting should the thread have left the call meanwhile.
+std::vector<int> WaitedDescriptors(int thread)
+{
+    std::vector<int> fds;
+    char text[256];
+    long number = -1;
+    unsigned long long args[2] = {};
+    if (!ReadText("/proc/self/task/" + std::to_string(thread) + "/syscall", text, sizeof text) ||
+        std::sscanf(text, "%ld %llx %llx", &number, &args[0], &args[1]) != 3)
+        return fds;
+    bool polls = number == SYS_ppoll;
+#ifdef SYS_poll
+    polls = polls || number == SYS_poll;
+#endif
+    if (polls) {
+        pollfd waited[8];
+        const size_t bytes = std::min<unsigned long long>(args[1], 8) * sizeof(pollfd);
+        iovec local = {waited, bytes};
+        iovec remote = {reinterpret_cast<void*>(static_cast<uintptr_t>(args[0])), bytes};
+        if (bytes && process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(bytes))
+            for (size_t i = 0; i < bytes / sizeof(pollfd); ++i)
+                fds.push_back(waited[i].fd);
+    } else if (number == SYS_read || number == SYS_readv || number == SYS_recvmsg ||
+               number == SYS_recvfrom || number == SYS_write || number == SYS_writev ||
+               number == SYS_sendmsg) {
+        fds.push_back(static_cast<int>(args[0]));
+    }
+    return fds;
+}
+
+// Where the application's own display connection leads: the peer of every connection to the same
+// server. False while it has none, or once the server has hung up on it: then the server has
+// gone, which the application meets itself.
+bool ServerAddress(sockaddr_storage& server, socklen_t& length)
+{
+    const int own = DisplaySocket();
+    length = sizeof server;
+    return own >= 0 && getpeername(own, reinterpret_cast<sockaddr*>(&server), &length) == 0 &&
+           !HungUp(own);
+}
+
+// The inode of the socket fd when it is a connection to that server; 0 otherwise.
+ino_t ServerSocket(int fd, const sockaddr_storage& server, socklen_t serverLength)
+{
+    struct stat info;
+    sockaddr_storage peer;
+    socklen_t length = sizeof peer;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode) ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length != serverLength ||
+        std::memcmp(&peer, &server, length) != 0)
+        return 0;
+    return info.st_ino;
+}
+
+// Whether the player's own connection to the display has been lost. Its output thread is found
+// among the threads of that name started since the player was made, and its socket as the one it
+// waits on between frames (learnt once, while the picture is whole). Lost: that thread met the
+// loss in the platform's handler, or the server hung up on that socket and it stayed open (mpv did
+// not close it) for a while. mpv's output thread may never call Xlib again once that happens (the
+// GL driver can spin on the dead connection), so the socket is asked, not Xlib. On the event
+// thread.
+bool PictureLost(Player& player)
+{
+    PictureConnection& picture = player.picture;
+    if (picture.thread && LostItsConnection(picture.thread))
+        return true;
+    sockaddr_storage server;
+    socklen_t length;
+    if (!ServerAddress(server, length))
+        return false;
+    if (picture.socket) {
+        struct stat info;
+        const auto now = std::chrono::steady_clock::now();
+        if (fstat(picture.fd, &info) != 0 || info.st_ino != picture.socket) {
+            picture = PictureConnection{};  // mpv closed it: its output has ended
+        } else if (!HungUp(picture.fd)) {
+            picture.hungUp = false;
+        } else if (!picture.hungUp) {
+            picture.hungUp = true;
+            picture.hungUpSince = now;
+        } else {
+            return now - picture.hungUpSince >= HANG_UP_LASTS;
+        }
+        return false;
+    }
+    for (int thread : OutputThreads()) {
+        if (player.outputThreadsBefore.count(thread))
+            continue;
+        if (LostItsConnection(thread)) {
+            picture.thread = thread;
+            return true;
+        }
+        for (int fd : WaitedDescriptors(thread))
+            if (const ino_t socket = ServerSocket(fd, server, length)) {
+                picture.thread = thread;
+                picture.fd = fd;
+                picture.socket = socket;
+                return false;
+            }
+    }
+    return false;
 }
 
 // The file is no longer held: a first load has failed, or a track that played has ended. Under the
@@ -141,32 +237,75 @@ void EndTrack(Player& player)
     }
 }
 
-// A player given up leaves threads that never finish (held in the display's error handler, or
-// parked): the process's end then skips the libraries' destructors, which could wait for those
-// threads or tear their code down under them. Registered at the first give-up, it runs before
-// every destructor registered earlier.
-void EndWithoutDestructors(int status, void*)
+// Flushes stdout and stderr, unless a thread holds one for longer than a moment: a thread that
+// can go no further (a player's, given up) may hold it for good.
+void FlushOwnOutput()
 {
-    Reap(true);
-    std::fflush(nullptr);
+    for (FILE* stream : {stdout, stderr}) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        bool locked;
+        while (!(locked = ftrylockfile(stream) == 0) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (locked) {
+            fflush_unlocked(stream);
+            funlockfile(stream);
+        }
+    }
+}
+
+std::atomic<bool> s_gaveUp{false};
+
+// A player given up leaves threads that never finish (held in the display's error handler, or
+// spinning in the driver): the process's end then runs the exit handlers registered since the
+// process began (the application's, and those of the libraries loaded since), but not the
+// libraries' destructors, which could wait for those threads or tear their code down under them.
+// Registered before anything else of the program's, this runs after all those handlers; it ends
+// the process in their stead, after flushing the program's own output.
+void EndBeforeLibraryDestructors(int status, void*)
+{
+    if (!s_gaveUp)
+        return;
+    FlushOwnOutput();
     _exit(status);
+}
+
+__attribute__((constructor(101))) void RegisterEndBeforeLibraryDestructors()
+{
+    on_exit(EndBeforeLibraryDestructors, nullptr);
+}
+
+// Registered at the first give-up, this runs first at the process's end: the handlers after it
+// are given a while, and the process ends when they take longer (one could wait on a thread of
+// the player given up).
+void BoundTheEnd(int status, void*)
+{
+    std::thread([status] {
+        std::this_thread::sleep_for(END_TIMEOUT);
+        FlushOwnOutput();
+        _exit(status);
+    }).detach();
 }
 
 // Leaves a player that cannot go on to itself, said in one line: its track ends, it answers nothing
 // more and is never destroyed (mpv would wait for its stuck thread). It is asked to pause, in case
-// mpv could still play sound. Under the player's lock.
+// mpv could still play sound. Its output thread, which may spin on its dead connection, is left
+// only the machine's idle time: it is not stopped, as it may hold a lock that others need. Under
+// the player's lock.
 void GiveUp(Player& player, const char* why)
 {
     if (player.gone)
         return;
     Say("the movie stops: %s", why);
-    static const bool s_endRegistered = on_exit(EndWithoutDestructors, nullptr) == 0;
-    (void)s_endRegistered;
+    if (!s_gaveUp.exchange(true))
+        on_exit(BoundTheEnd, nullptr);
     player.why = why;
     player.gone = player.givenUp = true;
     player.changed.notify_all();
     SetPropertyAsync(player, "pause", "yes");
     EndTrack(player);
+    const sched_param idle = {};
+    if (player.picture.thread)
+        sched_setscheduler(player.picture.thread, SCHED_IDLE, &idle);
 }
 
 // One of mpv's events; under the player's lock.
@@ -223,16 +362,13 @@ void RunEvents(Player* player)
                 break;
             }
         }
-        mpv_event* event = mpv.wait_event(player->handle, STATUS_INTERVAL_SECONDS);
+        // A hang-up of the picture's connection is looked at again soon.
+        mpv_event* event = mpv.wait_event(player->handle, player->picture.hungUp ? 0.05 : STATUS_INTERVAL_SECONDS);
         std::unique_lock<std::mutex> lock(player->mutex);
         if (player->retired)
             break;
-        // Which connection was lost is not known here: every player that draws gives up (the
-        // application shows one movie at a time, and a server that has gone ends it anyway).
-        if (player->draws && CountLostConnections() != player->connectionsLost) {
+        if (player->draws && PictureLost(*player))
             GiveUp(*player, "its picture lost its connection to the X display");
-            ParkOutputThreads();
-        }
         if (player->gone)
             continue;
         HandleEvent(*player, *event);
@@ -278,14 +414,16 @@ bool SoundDeviceAvailable()
 
 Player::Player(mpv_handle* h, const std::string& name, const std::string& file, bool drawing)
     : handle(h), context(name), path(file), draws(drawing),
-      connectionsLost(drawing ? CountLostConnections() : 0)
+      outputThreadsBefore(drawing ? OutputThreads() : std::set<int>())
 {
     ++s_livePlayers;
 }
 
 void VideoConnectionLost()
 {
-    CountLostConnections();
+    const unsigned slot = s_lostCount.fetch_add(1);
+    if (slot < 32)
+        s_lostThreads[slot] = static_cast<int>(syscall(SYS_gettid));
 }
 
 std::shared_ptr<Player> StartPlayer(const PlayerSetup& setup, const std::string& path)
@@ -455,14 +593,16 @@ int Ask(Player& player, const char* name, const std::string& value, std::chrono:
 
 }  // namespace
 
-void SetPropertyNow(Player& player, const char* name, const std::string& value)
+bool SetPropertyNow(Player& player, const char* name, const std::string& value)
 {
     // An answer comes once mpv has carried the change out; a player given up meanwhile (its output
     // thread stopped for good, which mpv would wait for) lets the caller go on, and so does one
     // that takes too long: it could be stuck the same way, or only slow, and is then paused and
     // left to finish in the background (its event thread shuts it down once it is retired).
-    if (Ask(player, name, value, RELEASE_TIMEOUT) == ASKED)
-        SetPropertyAsync(player, "pause", "yes");
+    if (Ask(player, name, value, RELEASE_TIMEOUT) != ASKED)
+        return true;
+    SetPropertyAsync(player, "pause", "yes");
+    return false;
 }
 
 bool SetPropertyAnswered(Player& player, const char* name, const std::string& value)

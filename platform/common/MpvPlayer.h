@@ -6,14 +6,18 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+
+#include <sys/types.h>
 
 #include <mpv/client.h>
 
@@ -35,9 +39,18 @@ struct PlayerSetup {
 // A player that draws has a connection to the X server of its own, from mpv's output thread. When
 // that connection goes while the server stays (another client killed its window), that thread goes
 // no further (Xlib holds it, or the GL driver spins on the dead connection), and mpv can then
-// neither play on, answer, nor shut down. The event thread sees the connection's socket hung up:
-// the player ends its track as its end would, answers nothing more, and is given up, never
-// destroyed.
+// neither play on, answer, nor shut down. The event thread sees that connection's socket hung up,
+// or the output thread stopped in the platform's handler of a lost connection: the player ends its
+// track as its end would, answers nothing more, and is given up, never destroyed. Other
+// connections of the process, cut or closed, are not the player's business.
+struct PictureConnection {
+    int thread = 0;           // mpv's output thread, once found
+    int fd = -1;              // the socket of its connection, once found
+    ino_t socket = 0;         // and that socket's inode (0: not found yet)
+    bool hungUp = false;      // the server has hung up on it since...
+    std::chrono::steady_clock::time_point hungUpSince;
+};
+
 struct Player {
     enum class Load { PENDING, LOADED, FAILED };
 
@@ -47,7 +60,8 @@ struct Player {
     const std::string context;
     const std::string path;
     const bool draws;               // mpv draws the picture through a connection of its own
-    const size_t connectionsLost;    // picture connections known lost before it was made
+    const std::set<int> outputThreadsBefore;  // output threads of other players when it was made
+    PictureConnection picture;       // only its event thread touches it
     std::thread thread;
     std::atomic<bool> done{false};
 
@@ -88,8 +102,8 @@ int LivePlayers();
 bool SetPropertyAsync(Player& player, const char* name, const std::string& value);
 bool CommandAsync(Player& player, std::initializer_list<const char*> words);
 // Sets a property and returns once mpv has carried it out or has gone, or after ten seconds:
-// a player that takes longer is paused and left to its event thread.
-void SetPropertyNow(Player& player, const char* name, const std::string& value);
+// a player that takes longer is paused and left to its event thread, and false is returned.
+bool SetPropertyNow(Player& player, const char* name, const std::string& value);
 // Hands a property to mpv and waits for its answer; true when it took the value. A player that
 // has gone or does not answer in time has not.
 bool SetPropertyAnswered(Player& player, const char* name, const std::string& value);

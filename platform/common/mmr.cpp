@@ -222,29 +222,41 @@ extern "C" int mmr_output_detach(mmr_context_t* ctx, unsigned output_id)
 {
     std::shared_ptr<Player> player;
     bool video = false;
+    unsigned long window = 0;
     {
         MediaState& state = GetState();
         std::lock_guard<std::mutex> lock(state.mutex);
-        if (!Live(state, ctx))
-            return -1;
         const int id = static_cast<int>(output_id);
-        if (id >= 0 && id == ctx->videoOutput) {
+        if (!Live(state, ctx) || id < 0 || (id != ctx->videoOutput && id != ctx->audioOutput)) {
+            errno = EINVAL;
+            return -1;
+        }
+        if (id == ctx->videoOutput) {
+            window = ctx->videoWindow;
             ctx->videoOutput = -1;
             ctx->videoWindow = 0;
             video = true;
-        } else if (id >= 0 && id == ctx->audioOutput) {
-            ctx->audioOutput = -1;
         } else {
-            return -1;
+            ctx->audioOutput = -1;
         }
         player = ctx->player;
     }
     // The track goes on without the output: its picture hidden, or its sound muted. The picture
     // is taken away before this returns: the caller may destroy the window next, and mpv must not
-    // draw in it or close it after that.
-    if (player && video)
-        standin::SetPropertyNow(*player, "vid", "no");
-    else if (player)
+    // draw in it or close it after that. A player that has not taken it away in time keeps the
+    // output attached (a later detach asks again), and the caller is told.
+    if (player && video && !standin::SetPropertyNow(*player, "vid", "no")) {
+        MediaState& state = GetState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (Live(state, ctx) && ctx->videoOutput < 0) {
+            ctx->videoOutput = static_cast<int>(output_id);
+            ctx->videoWindow = window;
+        }
+        standin::SetLastError("the player has not taken its picture away after ten seconds");
+        errno = ETIMEDOUT;
+        return -1;
+    }
+    if (player && !video)
         SetPropertyAsync(*player, "mute", "yes");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -248,8 +249,9 @@ TEST_F(Renderer, AWithdrawnRequestIsNamedByNoLaterEvent)
 }
 
 // However long the player takes to load a file (its events held up here for longer than any fixed
-// wait would allow), the input is attached once it has loaded; and the video output is detached
-// within a few seconds whatever the player does (its output thread held for good).
+// wait would allow), the input is attached once it has loaded; and a detach of the video output
+// returns within seconds whatever the player does (its output thread held), failing while the
+// picture has not been taken away: the output stays attached, and a later detach succeeds.
 TEST_F(Renderer, ASlowLoadIsWaitedForAndAStuckPictureIsLetGo)
 {
     const int video = mmr_output_attach(ctx, VIDEO, "video");
@@ -276,10 +278,13 @@ TEST_F(Renderer, ASlowLoadIsWaitedForAndAStuckPictureIsLetGo)
     ASSERT_EQ(mmr_play(ctx), 0);
     ASSERT_GT(VornTest::HoldThreads(VornTest::Threads("mpv/vo")), 0);
     auto detach = std::async(std::launch::async, [this, video] {
-        return mmr_output_detach(ctx, static_cast<unsigned>(video));
+        const int result = mmr_output_detach(ctx, static_cast<unsigned>(video));
+        return std::make_pair(result, errno);
     });
     const bool returned = detach.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     VornTest::ReleaseThreads();
-    EXPECT_TRUE(returned) << "the detach waited on the player";
-    EXPECT_EQ(detach.get(), 0);
+    ASSERT_TRUE(returned) << "the detach waited on the player";
+    EXPECT_EQ(detach.get(), std::make_pair(-1, ETIMEDOUT));
+    EXPECT_EQ(mmr_output_attach(ctx, VIDEO, "video"), -1) << "still attached";
+    EXPECT_EQ(mmr_output_detach(ctx, static_cast<unsigned>(video)), 0) << standin_last_error();
 }

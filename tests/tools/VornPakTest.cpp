@@ -12,11 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/ByteReader.h"
 #include "pakwriter/BlockFileWriter.h"
+#include "pakwriter/PakWriter.h"
 #include "support/ImageEncode.h"
 #include "support/Sandbox.h"
 #include "support/SoundSupport.h"
@@ -230,7 +234,7 @@ TEST_F(VornPakTest, BrokenArchivesGetOneLineAndStatusOne)
     // A coded block of the last file that does not decode: listed, but not extracted, in one line
     // naming the archive, the file and the block.
     std::vector<uint8_t> damaged = good;
-    damaged[damaged.size() - 10] ^= 0x40;
+    damaged[damaged.size() - Vorn::LoadLE32(good.data() + good.size() - 16) - 10] ^= 0x40; // before the checksums
     VornTest::WriteBytes(m_dir / "damaged.pak", damaged);
     EXPECT_EQ(Run({"list", m_dir / "damaged.pak"}).status, 0);
     ExpectRefusal(Run({"extract", m_dir / "damaged.pak", m_dir / "out"}), "damaged.pak: texts/en.xml is damaged (block");
@@ -295,9 +299,10 @@ TEST_F(VornPakTest, ExtractNamesEveryDamagedFileAndWritesTheOthers)
         EXPECT_TRUE(said.count(std::string("d/") + name)) << name << ": " << testing::PrintToString(said);
 }
 
-// A file is checked by every name its format goes by, in any case, as by its start: each of these,
-// its first two bytes zeroed, is named and not written. Files of other formats that hold a PNG or
-// "OggS" (an icon, text that holds the letters) come back.
+// In an archive without checksums, a file is checked by every name its format goes by, in any
+// case, as by its start: each of these, its first two bytes zeroed, is named and not written.
+// Files of other formats that hold a PNG or "OggS" (an icon, text that holds the letters) come
+// back. With checksums, every file comes back as it was stored, those too.
 TEST_F(VornPakTest, EveryNameAFormatGoesByIsChecked)
 {
     ASSERT_TRUE(MakeForeignFiles(m_dir / "made")) << "sox or ffmpeg failed: run scripts/install-deps";
@@ -312,7 +317,15 @@ TEST_F(VornPakTest, EveryNameAFormatGoesByIsChecked)
     icon.insert(icon.end(), still.begin(), still.end());
     VornTest::WriteBytes(m_dir / "src/icon.png", icon);
     VornTest::WriteText(m_dir / "src/notes.ogg", "an Ogg page starts with OggS and a zero byte");
-    ASSERT_EQ(Run({"create", m_dir / "out.pak", m_dir / "src"}).status, 0);
+    ASSERT_EQ(Run({"create", m_dir / "sums.pak", m_dir / "src"}).status, 0);
+    const Result whole = Run({"extract", m_dir / "sums.pak", m_dir / "all"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    for (const auto& file : std::filesystem::directory_iterator(m_dir / "src"))
+        EXPECT_EQ(VornTest::ReadBytes(m_dir / "all" / file.path().filename()), VornTest::ReadBytes(file.path()));
+    VornTools::PakWriter::Options options;
+    options.checksums = false;
+    VornTools::PakWriter writer(options);
+    ASSERT_TRUE(writer.AddDirectory(m_dir / "src") && writer.Write(m_dir / "out.pak")) << writer.GetError();
     const Result r = Run({"extract", m_dir / "out.pak", m_dir / "out"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.err), damaged.size()) << r.err;
@@ -555,4 +568,174 @@ TEST_F(FullDiskTest, AFailedWriteKeepsWhatWasThere)
     m_runAs = FILE_SIZE_LIMIT;
     ExpectRefusal(Run({"create", m_dir / "big.pak", m_dir / "src"}), m_dir / "big.pak: File too large");
     EXPECT_FALSE(VornTest::Exists(m_dir / "big.pak.tmp"));
+}
+
+namespace {
+
+// Every regular file below dir, by its path relative to dir.
+std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::string& dir)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file())
+            files[std::filesystem::relative(it->path(), dir).generic_string()] = VornTest::ReadBytes(it->path());
+    }
+    return files;
+}
+
+// The names said to be damaged, one a line.
+std::set<std::string> SaidDamaged(const std::string& err)
+{
+    std::set<std::string> names;
+    for (size_t at = err.find(" is damaged ("); at != std::string::npos; at = err.find(" is damaged (", at + 1)) {
+        const size_t start = err.rfind(": ", at) + 2;
+        names.insert(err.substr(start, at - start));
+    }
+    return names;
+}
+
+} // namespace
+
+// Random damage of every kind anywhere in archives with checksums, of files of any name and
+// format: the engine's reader finds the files stored, and after damage extract either refuses
+// the archive at open or writes exactly the files whose name and bytes the archive still holds
+// as stored, names every other, and exits 1 when it said anything; test names the same files.
+TEST_F(VornPakTest, ChecksumsNameEveryChangedFileAndWithholdNoOther)
+{
+    std::mt19937 random(20240611);
+    const char* const endings[] = {".png", ".ogg", ".bin", ""};
+    int refused = 0, damagedEvents = 0;
+    for (int archive = 0; archive < 3; ++archive) {
+        const std::string src = m_dir / ("src" + std::to_string(archive));
+        for (int i = 0; i < 20; ++i) {
+            const size_t size = i == 3 ? 0 : random() % (archive == 2 ? 9000 : 3000);
+            VornTest::WriteBytes(src + "/" + (i % 3 ? "d/" : "") + std::to_string(i) + endings[i % 4],
+                                 i % 2 ? VornTest::RandomBytes(size, i) : VornTest::TextBytes(size, i));
+        }
+        const std::map<std::string, std::vector<uint8_t>> files = FilesBelow(src);
+        VornTools::PakWriter::Options options;
+        options.blockSize = archive == 0 ? 1024 : 4096;
+        if (archive == 2)
+            options.rawEndings = {".ogg"};
+        VornTools::PakWriter writer(options);
+        const std::string path = m_dir / "sums.pak";
+        ASSERT_TRUE(writer.AddDirectory(src) && writer.Write(path)) << writer.GetError();
+        const std::vector<uint8_t> pak = VornTest::ReadBytes(path);
+        {
+            Vorn::SmartPtr<Vorn::PakMount> mount(new Vorn::PakMount(path.c_str(), "", 0, Vorn::PakMount::NATIVE_PATH));
+            ASSERT_EQ(mount->GetEntryCount(), files.size());
+            for (const auto& file : files) {
+                Vorn::SmartPtr<Vorn::File> entry(mount->Open(file.first.c_str()));
+                std::vector<uint8_t> bytes(file.second.size() + 1);
+                ASSERT_TRUE(entry);
+                EXPECT_EQ(entry->Read(bytes.data(), bytes.size()), static_cast<Vorn::s32>(file.second.size()));
+                bytes.pop_back();
+                EXPECT_EQ(bytes, file.second) << file.first;
+            }
+        }
+        for (int event = 0; event < 60; ++event) {
+            std::vector<uint8_t> bad = pak;
+            const size_t at = random() % bad.size(), span = 1 + random() % 700;
+            std::string kind;
+            switch (event % 5) {
+            case 0:
+                kind = "a bit flipped";
+                bad[at] ^= static_cast<uint8_t>(1u << random() % 8);
+                break;
+            case 1:
+                kind = "a span zeroed";
+                std::fill(bad.begin() + at, bad.begin() + std::min(bad.size(), at + span), 0);
+                break;
+            case 2:
+                kind = "a sector repeated";
+                if (at / 512 * 512 + 1024 <= bad.size())
+                    std::copy_n(pak.begin() + at / 512 * 512, 512, bad.begin() + at / 512 * 512 + 512);
+                break;
+            case 3:
+                kind = "a cut";
+                bad.resize(at);
+                break;
+            default: {
+                kind = "bytes inserted";
+                const std::vector<uint8_t> more = VornTest::RandomBytes(1 + span % 64, event);
+                bad.insert(bad.begin() + at, more.begin(), more.end());
+            }
+            }
+            if (bad == pak)
+                continue;
+            const std::string what = kind + " at " + std::to_string(at) + " of archive " + std::to_string(archive);
+            VornTest::WriteBytes(m_dir / "bad.pak", bad);
+            const std::string out = m_dir / ("out" + std::to_string(archive) + "-" + std::to_string(event));
+            const Result extracted = Run({"extract", m_dir / "bad.pak", out});
+            const Result tested = Run({"test", m_dir / "bad.pak"});
+            const std::map<std::string, std::vector<uint8_t>> written = FilesBelow(out);
+            Vorn::SmartPtr<Vorn::PakMount> mount(
+                new Vorn::PakMount((m_dir / "bad.pak").c_str(), "", 0, Vorn::PakMount::NATIVE_PATH));
+            EXPECT_EQ(extracted.status, tested.status) << what << ": " << extracted.err << tested.err;
+            if (!mount->IsValid()) {
+                ++refused;
+                EXPECT_EQ(extracted.status, 1) << what;
+                EXPECT_TRUE(written.empty()) << what;
+                continue;
+            }
+            // Nothing written but files as stored; every file the engine reads as stored is written.
+            for (const auto& file : written)
+                EXPECT_TRUE(files.count(file.first) && files.at(file.first) == file.second) << what << ": " << file.first;
+            std::set<std::string> changed;
+            testing::internal::CaptureStderr(); // the engine's reader says damaged blocks too
+            for (Vorn::u32 i = 0; i < mount->GetEntryCount(); ++i) {
+                const std::string name = mount->GetName(*mount->GetEntry(i));
+                Vorn::SmartPtr<Vorn::File> entry(mount->Open(name.c_str()));
+                std::vector<uint8_t> bytes(entry ? entry->GetSize() : 0);
+                const bool whole = entry && entry->Read(bytes.data(), bytes.size()) == static_cast<Vorn::s32>(bytes.size());
+                if (whole && files.count(name) && files.at(name) == bytes)
+                    EXPECT_TRUE(written.count(name)) << what << ": " << name << " withheld: " << extracted.err;
+                else
+                    changed.insert(name);
+            }
+            testing::internal::GetCapturedStderr();
+            for (const std::string& name : changed) {
+                if (files.count(name)) { // a damaged name is said as it reads now
+                    EXPECT_TRUE(SaidDamaged(extracted.err).count(name)) << what << ": " << name << ": " << extracted.err;
+                }
+            }
+            EXPECT_EQ(SaidDamaged(extracted.err), SaidDamaged(tested.err)) << what;
+            EXPECT_EQ(extracted.status, extracted.err.empty() ? 0 : 1) << what << ": " << extracted.err;
+            damagedEvents += !changed.empty();
+        }
+    }
+    // The events reached files as well as what lies around them.
+    EXPECT_GT(refused, 5);
+    EXPECT_GT(damagedEvents, 40);
+}
+
+// Damage to the checksums alone is said and withholds nothing: either copy, or both (then the
+// files are checked by their formats, which these pass).
+TEST_F(VornPakTest, DamagedChecksumsAreSaidAndWithholdNothing)
+{
+    MakeSource();
+    VornTest::WriteBytes(m_dir / "src/b.png", VornTest::EncodePngRgb(16, 16, VornTest::RandomBytes(768, 5), false));
+    ASSERT_EQ(Run({"create", m_dir / "good.pak", m_dir / "src"}).status, 0);
+    const std::vector<uint8_t> good = VornTest::ReadBytes(m_dir / "good.pak");
+    const size_t size = Vorn::LoadLE32(good.data() + good.size() - 16);
+    const size_t head = 17 + (0u - Vorn::LoadLE32(good.data() + 8)), tail = good.size() - size;
+    ASSERT_EQ(std::vector<uint8_t>(good.begin() + head, good.begin() + head + size),
+              std::vector<uint8_t>(good.begin() + tail, good.end()));
+    for (int copies = 1; copies <= 3; ++copies) {
+        std::vector<uint8_t> bad = good;
+        if (copies & 1)
+            bad[head + 30] ^= 0x10;
+        if (copies & 2)
+            bad[tail + size - 3] ^= 0x10;
+        VornTest::WriteBytes(m_dir / "bad.pak", bad);
+        const std::string out = m_dir / ("out" + std::to_string(copies));
+        const Result r = Run({"extract", m_dir / "bad.pak", out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(Lines(r.err), copies == 3 ? 3u : 1u) << r.err;
+        EXPECT_NE(r.err.find(copies == 2 ? "record at the end" : "record before the data"), std::string::npos) << r.err;
+        EXPECT_EQ(FilesBelow(out), FilesBelow(m_dir / "src")) << r.err;
+        EXPECT_EQ(Run({"test", m_dir / "bad.pak"}).err, r.err);
+    }
 }

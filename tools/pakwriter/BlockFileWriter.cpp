@@ -216,7 +216,7 @@ void BlockFileWriter::GetProperties(uint32_t blockSize, uint8_t properties[5])
 
 bool BlockFileWriter::Encode(const uint8_t* content, size_t size, const Options& options,
                              std::vector<uint8_t>& out, std::string& error, Stats* stats,
-                             const std::vector<StoreMode>* blockModes)
+                             const std::vector<StoreMode>* blockModes, const Extra* extra)
 {
     if (!CheckOptions(options, error))
         return false;
@@ -242,17 +242,22 @@ bool BlockFileWriter::Encode(const uint8_t* content, size_t size, const Options&
     std::vector<uint8_t> table, storedTable;
     uint64_t end = 0;
     bool tableCoded = false;
+    const bool gap = extra && !extra->gap.empty();
+    Options tableOptions = options;
+    if (gap)
+        tableOptions.table = STORE_RAW;
     if (!BuildTable(coded, isCoded, blockSize, table, end, error) ||
-        !StoreTable(table, options, lzma, storedTable, tableCoded, error))
+        !StoreTable(table, tableOptions, lzma, storedTable, tableCoded, error))
         return false;
-    const uint64_t dataOffset = HEADER_SIZE + storedTable.size();
-    if (dataOffset + end > 0xFFFFFFFFu) {
+    const uint64_t dataOffset = HEADER_SIZE + storedTable.size() + (gap ? extra->gap.size() : 0);
+    const uint64_t trailer = extra ? extra->trailer.size() : 0;
+    if (dataOffset + end + trailer > 0xFFFFFFFFu) {
         error = "archive too large";
         return false;
     }
 
     out.clear();
-    out.reserve(static_cast<size_t>(dataOffset + end));
+    out.reserve(static_cast<size_t>(dataOffset + end + trailer));
     out.resize(HEADER_SIZE);
     PutU32(out.data(), static_cast<uint32_t>(dataOffset));
     PutU32(out.data() + 4, options.blockSize);
@@ -260,6 +265,8 @@ bool BlockFileWriter::Encode(const uint8_t* content, size_t size, const Options&
     PutU32(out.data() + 8, static_cast<uint32_t>(tableCoded ? tableBytes : -tableBytes));
     GetProperties(options.blockSize, out.data() + 12);
     out.insert(out.end(), storedTable.begin(), storedTable.end());
+    if (gap)
+        out.insert(out.end(), extra->gap.begin(), extra->gap.end());
     std::vector<uint8_t> scratch;
     for (uint64_t i = 0; i < blockCount; ++i) {
         if (isCoded[i]) {
@@ -269,6 +276,8 @@ bool BlockFileWriter::Encode(const uint8_t* content, size_t size, const Options&
             out.insert(out.end(), block, block + blockSize);
         }
     }
+    if (extra)
+        out.insert(out.end(), extra->trailer.begin(), extra->trailer.end());
     if (stats) {
         stats->blockCount = static_cast<uint32_t>(blockCount);
         stats->codedBlocks = static_cast<uint32_t>(std::count(isCoded.begin(), isCoded.end(), 1));

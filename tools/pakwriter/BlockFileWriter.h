@@ -1,6 +1,11 @@
 // Writes the engine's block-compressed container: a 17-byte header (data offset, block size, table
 // size, LZMA properties), a block table, and the content cut into fixed-size blocks, each stored
 // either LZMA-coded or raw. The engine reads it back with Vorn::CompressedFile.
+//
+// Bytes of the caller's may go where the reader never looks: between a raw block table and the
+// data (the reader takes the data offset from the header and reads only the table before it), and
+// after the last block's stored end. A coded table must fill the space up to the data, so a gap
+// forces the table raw.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +44,13 @@ public:
         uint64_t fileSize = 0;
     };
 
+    // Bytes stored beside the blocks, in no block: gap between the raw table and the data,
+    // trailer after the last block.
+    struct Extra {
+        std::vector<uint8_t> gap;
+        std::vector<uint8_t> trailer;
+    };
+
     // Checks the options; the message says what is wrong.
     static bool CheckOptions(const Options& options, std::string& error);
 
@@ -46,10 +58,12 @@ public:
     // the options and blockModes, never on the thread count. Block i is stored as blockModes[i]
     // says where the vector reaches, and as options.blocks says past its end. False with a message
     // when the content does not fit the format (a logical size of 4 GiB or more, or 2 GiB of
-    // stored blocks).
+    // stored blocks). With extra, its gap and trailer are stored as Extra says (the table then
+    // raw whatever options.table says).
     static bool Encode(const uint8_t* content, size_t size, const Options& options,
                        std::vector<uint8_t>& out, std::string& error, Stats* stats = nullptr,
-                       const std::vector<StoreMode>* blockModes = nullptr);
+                       const std::vector<StoreMode>* blockModes = nullptr,
+                       const Extra* extra = nullptr);
 
     // The five LZMA property bytes for the given block size.
     static void GetProperties(uint32_t blockSize, uint8_t properties[5]);

@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <system_error>
+
+#include <xxhash.h>
 
 namespace VornTools {
 
@@ -19,6 +23,12 @@ const size_t ENTRY_SIZE = 12;
 void AppendU32(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void AppendU64(std::vector<uint8_t>& out, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
@@ -262,6 +272,34 @@ void PakWriter::BuildContent(const std::vector<FileRef>& order, const Layout& la
     }
 }
 
+std::vector<uint8_t> PakWriter::BuildSums(const std::vector<uint8_t>& content,
+                                          uint64_t directorySize) const
+{
+    std::vector<uint8_t> record;
+    record.reserve(SUMS_FIXED_SIZE + 8 * m_files.size());
+    const char magic[] = "VornSums";
+    record.insert(record.end(), magic, magic + 8);
+    AppendU32(record, SUMS_VERSION);
+    AppendU32(record, SUMS_XXH3_64);
+    AppendU32(record, static_cast<uint32_t>(m_files.size()));
+    AppendU32(record, 0);
+    AppendU64(record, XXH3_64bits(content.data(), static_cast<size_t>(directorySize)));
+    std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(), XXH3_freeState);
+    if (!state)
+        throw std::bad_alloc();
+    for (const auto& file : m_files) {
+        XXH3_64bits_reset(state.get());
+        XXH3_64bits_update(state.get(), file.first.c_str(), file.first.size() + 1);
+        XXH3_64bits_update(state.get(), file.second.data(), file.second.size());
+        AppendU64(record, XXH3_64bits_digest(state.get()));
+    }
+    AppendU32(record, static_cast<uint32_t>(record.size() + 16));
+    const char footer[] = "SUMS";
+    record.insert(record.end(), footer, footer + 4);
+    AppendU64(record, XXH3_64bits(record.data(), record.size()));
+    return record;
+}
+
 bool PakWriter::WriteToMemory(std::vector<uint8_t>& out)
 {
     // Content: count, entries, name table size, name table, then the files.
@@ -279,8 +317,13 @@ bool PakWriter::WriteToMemory(std::vector<uint8_t>& out)
         return false;
     std::vector<uint8_t> content;
     BuildContent(order, layout, nameTableSize, content);
+    BlockFileWriter::Extra sums;
+    if (m_options.checksums) {
+        sums.gap = BuildSums(content, directorySize);
+        sums.trailer = sums.gap;
+    }
     if (!BlockFileWriter::Encode(content.data(), content.size(), m_options, out, error, &m_stats,
-                                 &layout.modes))
+                                 &layout.modes, m_options.checksums ? &sums : nullptr))
         return Fail(error);
     return true;
 }

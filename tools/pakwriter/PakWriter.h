@@ -2,6 +2,15 @@
 // all inside one block-compressed container (see BlockFileWriter.h). Used by vorn-pak and by the
 // data builder. The output depends only on the files added and the options: the same input gives
 // the same bytes, whatever the order of the Add calls.
+//
+// Every archive carries checksums of its own (unless told not to): a record of the XXH3-64 sums
+// of its directory and of each file, stored twice where the engine's reader never looks, in the
+// gap between the raw block table and the data and again after the last block. Record, all
+// little-endian: "VornSums", u32 version 1, u32 algorithm 1 (XXH3-64, seed 0), u32 file count n,
+// u32 0, u64 sum of the directory (the content's bytes from its start to the name table's end),
+// n u64 sums in directory order (each of the file's name as stored, one NUL, then its bytes), u32
+// the record's size (48 + 8n), "SUMS", u64 sum of all the record's bytes before it. The footer
+// lets the copy at the end be found from the file's end.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +39,13 @@ public:
         // reader's check of a coded block covers every byte that has no other; the files with a
         // check follow all the others, in blocks left to `blocks` (and rawEndings).
         std::vector<std::string> checkedEndings;
+        // The checksum record (see above); off, the archive is as older builds wrote it.
+        bool checksums = true;
     };
+
+    static const uint32_t SUMS_VERSION = 1;
+    static const uint32_t SUMS_XXH3_64 = 1;
+    static const uint32_t SUMS_FIXED_SIZE = 48; // the record without its file sums
 
     PakWriter() {}
     explicit PakWriter(const Options& options) : m_options(options) {}
@@ -92,6 +107,8 @@ private:
     // The directory, the name table and the files' bytes where the layout puts them.
     void BuildContent(const std::vector<FileRef>& order, const Layout& layout,
                       uint64_t nameTableSize, std::vector<uint8_t>& content) const;
+    // The checksum record of the content built, whose directory is directorySize bytes.
+    std::vector<uint8_t> BuildSums(const std::vector<uint8_t>& content, uint64_t directorySize) const;
 
     bool Fail(const std::string& message);
     void Warn(const std::string& message);

@@ -1,4 +1,4 @@
-// vorn-pak: create, list and extract pak archives.
+// vorn-pak: create, list, extract and test pak archives.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ContentCheck.h"
+#include "ArchiveCheck.h"
 #include "base/SmartPtr.h"
 #include "pakwriter/PakWriter.h"
 #include "vfs/PakMount.h"
@@ -27,10 +27,14 @@ const char* const USAGE =
     "usage: vorn-pak create OUT.pak DIR [--block-size N]\n"
     "       vorn-pak list PAK\n"
     "       vorn-pak extract PAK OUTDIR [NAME...]\n"
+    "       vorn-pak test PAK [NAME...]\n"
     "       vorn-pak --help\n";
 
 const char* const HELP =
-    "Creates, lists and extracts pak archives, the read-only file archives of the Vorn engine.\n"
+    "Creates, lists, extracts and tests pak archives, the read-only file archives of the Vorn\n"
+    "engine. Archives made by create (and by the data builder) carry checksums of their own:\n"
+    "an XXH3-64 sum of every file (its name and bytes) and of the directory, stored twice where\n"
+    "older readers never look, so they still read them.\n"
     "\n"
     "  create OUT.pak DIR   pack every file below DIR, named by its path relative to DIR;\n"
     "                       a symbolic link to a file is stored under the link's own name\n"
@@ -43,14 +47,19 @@ const char* const HELP =
     "  extract PAK OUTDIR [NAME...]\n"
     "                       write every file (or the named ones) below OUTDIR, made when\n"
     "                       missing; nothing is written through a symbolic link below OUTDIR\n"
-    "                       (such a file is refused) and nothing outside it; each file is\n"
-    "                       checked as the engine reads it: a compressed block that does not\n"
-    "                       decode, a PNG chunk or an Ogg page that fails its CRC, runs past\n"
-    "                       the file's end or is out of its place (files named .png .apng\n"
-    "                       .mng .jng, or .ogg .oga .ogv .ogx .ogm .opus .spx, in any case, or\n"
-    "                       starting like one; bytes in no chunk or page are not checked);\n"
-    "                       each damaged file is named and not written, the others are, and\n"
-    "                       the exit status is 1\n"
+    "                       (such a file is refused) and nothing outside it; each damaged file\n"
+    "                       is named and not written, the others are, and the exit status is 1\n"
+    "  test PAK [NAME...]   check every file (or the named ones) and write nothing: each\n"
+    "                       damaged file is named; exit status 0 when all are whole\n"
+    "\n"
+    "A file is damaged when its bytes do not match its checksum or its compressed block does\n"
+    "not decode. Damage to the checksums or the directory is said too (exit status 1), and\n"
+    "withholds no file. An archive without checksums (made by an older build), or whose\n"
+    "checksums are both damaged, is checked as the engine reads it: a block that does not\n"
+    "decode, a PNG chunk or an Ogg page that fails its CRC, runs past the file's end or is out\n"
+    "of its place (files named .png .apng .mng .jng, or .ogg .oga .ogv .ogx .ogm .opus .spx,\n"
+    "in any case, or starting like one); bytes in no chunk or page, and files of other formats,\n"
+    "are not checked there.\n"
     "\n"
     "Names are looked up without regard to case. Exit status: 0 done, 1 failed, 2 bad usage.\n";
 
@@ -157,7 +166,7 @@ int OpenOutputDirectory(const std::string& path, std::string& error)
 // Writes data to a new temporary file in the directory open as dir and renames it to leaf once
 // it is whole: a write that fails (a full disk) leaves the file that was there as it was, and a
 // hard link to that file elsewhere keeps its content. O_EXCL: nothing is opened but a new file.
-bool ReplaceFile(int dir, const std::string& leaf, const std::vector<char>& data, std::string& error)
+bool ReplaceFile(int dir, const std::string& leaf, const std::vector<Vorn::u8>& data, std::string& error)
 {
     const std::string temporary = ".vorn-pak-" + std::to_string(getpid()) + ".tmp";
     unlinkat(dir, temporary.c_str(), 0);
@@ -193,7 +202,7 @@ bool ReplaceFile(int dir, const std::string& leaf, const std::vector<char>& data
 // is not a directory, where one is needed refuses the file; so does a link, directory or special
 // file where the file goes. An existing file is replaced whole (see ReplaceFile).
 bool WriteBelow(int root, const std::string& rootName, const std::string& name,
-                const std::vector<char>& data, std::string& error)
+                const std::vector<Vorn::u8>& data, std::string& error)
 {
     const std::string shown = rootName + "/" + name;
     int dir = dup(root);
@@ -235,19 +244,29 @@ bool WriteBelow(int root, const std::string& rootName, const std::string& name,
     return ok;
 }
 
-bool ReadEntry(const std::string& name, std::vector<char>& data)
+// Says what is wrong with the archive's checksums or directory, once; true when anything is.
+bool SayArchiveProblems(const std::string& path, const VornPak::ArchiveCheck& check)
 {
-    Vorn::SmartPtr<Vorn::File> file(Vorn::Vfs::Open(name.c_str()));
-    if (!file)
-        return false;
-    data.resize(file->GetSize());
-    size_t used = 0;
-    while (used < data.size()) {
-        size_t want = std::min<size_t>(data.size() - used, 1u << 20);
-        Vorn::s32 got = file->Read(data.data() + used, static_cast<Vorn::u32>(want));
-        if (got <= 0)
+    const std::vector<std::string> problems = check.GetArchiveProblems();
+    for (const std::string& problem : problems)
+        Fail(path + ": " + problem);
+    return !problems.empty();
+}
+
+// The archive's names for the files asked for, all of them when none is; false (said) when one
+// is not there.
+bool NamesAsked(const Vorn::PakMount& pak, const std::string& path, std::vector<std::string>& names)
+{
+    if (names.empty()) {
+        for (Vorn::u32 i = 0; i < pak.GetEntryCount(); ++i)
+            names.push_back(pak.GetName(*pak.GetEntry(i)));
+        return true;
+    }
+    for (const std::string& name : names) {
+        if (!pak.FindEntry(name.c_str())) {
+            Fail(path + ": no file named " + name);
             return false;
-        used += static_cast<size_t>(got);
+        }
     }
     return true;
 }
@@ -339,42 +358,30 @@ int Extract(const std::vector<std::string>& args)
     if (!pak)
         return Fail(message);
     std::vector<std::string> names(args.begin() + 2, args.end());
-    if (names.empty()) {
-        for (Vorn::u32 i = 0; i < pak->GetEntryCount(); ++i)
-            names.push_back(pak->GetName(*pak->GetEntry(i)));
-    } else {
-        for (const std::string& name : names) {
-            if (!pak->FindEntry(name.c_str()))
-                return Fail(args[0] + ": no file named " + name);
-        }
-    }
+    if (!NamesAsked(*pak, args[0], names))
+        return EXIT_FAILED;
 
     std::string error;
     const int root = OpenOutputDirectory(args[1], error);
     if (root < 0)
         return Fail(error);
-    std::vector<char> data;
-    int result = 0;
+    VornPak::ArchiveCheck check(*pak);
+    int result = SayArchiveProblems(args[0], check) ? EXIT_FAILED : 0;
+    std::vector<Vorn::u8> data;
     for (const std::string& requested : names) {
         // Write under the archive's own spelling of the name.
         const Vorn::PakMount::Entry& entry = *pak->FindEntry(requested.c_str());
         std::string name = pak->GetName(entry);
+        // A damaged file is said once by the archive, naming it, and skipped: the others are
+        // still written, those sharing its damaged block included, each said in turn. A name
+        // damaged into one that leaves the output directory is damage like any other.
+        if (!check.ReadMember(entry, data)) {
+            result = EXIT_FAILED;
+            continue;
+        }
         if (!IsSafeName(name)) {
             result = Fail(args[0] + ": refusing to extract \"" + name + "\" (leaves the output directory)");
             break;
-        }
-        // A damaged file is said once by the archive, naming it, and skipped: the others are
-        // still written, those sharing its damaged block included, each said in turn.
-        std::string why;
-        if (!ReadEntry(name, data)) {
-            result = pak->IsReportedDamaged(entry) ? EXIT_FAILED
-                                                   : Fail(args[0] + ": " + name + ": cannot be read");
-            continue;
-        }
-        if (!VornPak::CheckContent(name, reinterpret_cast<const Vorn::u8*>(data.data()), data.size(), why)) {
-            pak->ReportDamage(entry, why.c_str());
-            result = EXIT_FAILED;
-            continue;
         }
         if (!WriteBelow(root, args[1], name, data, error)) {
             result = Fail(error);
@@ -385,12 +392,38 @@ int Extract(const std::vector<std::string>& args)
     return result;
 }
 
+int Test(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return Usage("test needs a PAK");
+    std::string message;
+    Vorn::SmartPtr<Vorn::PakMount> pak = MountArchive(args[0], message);
+    if (!pak)
+        return Fail(message);
+    std::vector<std::string> names(args.begin() + 1, args.end());
+    if (!NamesAsked(*pak, args[0], names))
+        return EXIT_FAILED;
+    VornPak::ArchiveCheck check(*pak);
+    int result = SayArchiveProblems(args[0], check) ? EXIT_FAILED : 0;
+    size_t damaged = 0;
+    std::vector<Vorn::u8> data;
+    for (const std::string& name : names) {
+        if (!check.ReadMember(*pak->FindEntry(name.c_str()), data))
+            ++damaged;
+    }
+    if (damaged > 0)
+        result = EXIT_FAILED;
+    std::printf("%s: %zu of %zu files damaged (checked %s)\n", Printable(args[0]).c_str(), damaged,
+                names.size(), check.HasChecksums() ? "against the archive's checksums" : "by their formats");
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        return Usage("no command given: create, list or extract");
+        return Usage("no command given: create, list, extract or test");
     std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "--help" || command == "-h" || command == "help") {
@@ -413,6 +446,8 @@ int main(int argc, char** argv)
         result = List(args);
     else if (command == "extract")
         result = Extract(args);
+    else if (command == "test")
+        result = Test(args);
     else
         return Usage("unknown command \"" + command + "\"");
     Vorn::Vfs::Shutdown();

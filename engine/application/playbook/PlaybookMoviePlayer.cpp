@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "bps/mmrenderer.h"
@@ -46,7 +47,12 @@ void PlaybookMoviePlayer::Teardown()
         m_audioOutput = -1;
     }
     if (m_videoOutput != -1) {
-        mmr_output_detach(m_context, static_cast<unsigned>(m_videoOutput));
+        // The context's end below leaves the player paused and shutting down in the background;
+        // a picture it has not taken away yet may stay in the window until then.
+        if (mmr_output_detach(m_context, static_cast<unsigned>(m_videoOutput)) != 0)
+            std::fprintf(stderr, "%s: the movie's picture may stay on the screen: %s\n",
+                         program_invocation_short_name,
+                         errno == ETIMEDOUT ? Host::LastError() : std::strerror(errno));
         m_videoOutput = -1;
     }
     if (m_context) {

@@ -12,7 +12,7 @@
  * two: attaching an input waits while the file is opened and probed (however long a busy machine
  * takes, a minute at most), and detaching the video output until the picture has left the window
  * (ten seconds at most: a player that takes longer is paused and left to shut down in the
- * background). Setting the speed or the volume of a running player waits for the player's answer
+ * background, and the detach fails). Setting the speed or the volume of a running player waits for the player's answer
  * (not for the change), so that a value it refuses is reported. */
 #pragma once
 
@@ -38,6 +38,8 @@ int mmr_context_destroy(mmr_context_t *ctx);
 
 /* Attaches an output ("screen:..." of type "video", "audio:..." of type "audio"); its id, or -1. */
 int mmr_output_attach(mmr_context_t *ctx, const char *url, const char *type);
+/* Detaches an output: 0, or -1 (errno EINVAL: not an output of the context; ETIMEDOUT: the player
+ * has not taken the picture away in time, and the video output stays attached). */
 int mmr_output_detach(mmr_context_t *ctx, unsigned output_id);
 /* Sets the output's parameters; the dictionary is consumed whatever the result. 0 or -1 (for an
  * audio output, a "volume" that is not a whole number from 0 to 100, or one the player refuses). */

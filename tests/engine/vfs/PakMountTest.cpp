@@ -103,9 +103,11 @@ std::vector<uint8_t> PakOf(const std::vector<std::vector<uint8_t>>& files, const
     return out;
 }
 
-std::vector<uint8_t> SmallPak()
+std::vector<uint8_t> SmallPak(bool checksums = true)
 {
-    PakWriter writer;
+    PakWriter::Options options;
+    options.checksums = checksums;
+    PakWriter writer(options);
     writer.AddFile("levels/a.xml", "<a/>", 4);
     writer.AddFile("levels/B.bin", "bbbb", 4);
     writer.AddFile("Zeta", "zz", 2);
@@ -263,12 +265,17 @@ TEST_F(PakMountTest, DamagedDirectoriesMountNothing)
     }
 }
 
+// Every cut into what the reader reads is refused; the checksums' copy after the last block is
+// not read.
 TEST_F(PakMountTest, EveryTruncationIsRefused)
 {
-    const std::vector<uint8_t> pak = SmallPak();
-    ASSERT_TRUE(Mount(pak));
-    for (size_t length = 0; length < pak.size(); ++length)
-        EXPECT_FALSE(Mount(std::vector<uint8_t>(pak.begin(), pak.begin() + length))) << length;
+    for (bool checksums : {false, true}) {
+        const std::vector<uint8_t> pak = SmallPak(checksums);
+        ASSERT_TRUE(Mount(pak));
+        const size_t read = pak.size() - (checksums ? LoadLE32(pak.data() + pak.size() - 16) : 0);
+        for (size_t length = 0; length < read; ++length)
+            EXPECT_FALSE(Mount(std::vector<uint8_t>(pak.begin(), pak.begin() + length))) << length;
+    }
 }
 
 TEST_F(PakMountTest, FlippedBytesNeverCrash)

@@ -1,4 +1,8 @@
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -21,6 +25,9 @@
 #include "support/PlaybookTest.h"
 #include "support/Sandbox.h"
 #include "support/TestVideo.h"
+
+// Last: its macros (None, Bool, Status...) would meet the names above.
+#include <X11/Xlib.h>
 
 using namespace Vorn;
 
@@ -172,4 +179,59 @@ TEST_F(MovieWindow, AMovieWhosePictureLosesItsConnectionEnds)
     ASSERT_EQ(std::system("xdotool search --class '^mpv$' windowkill"), 0);
     EXPECT_TRUE(RunUntil([this] { return app->IsMovieFinished(); }));
     VornTest::ReleaseThreads();
+}
+
+// Other connections of the process to the X server come and go while the movie plays: one cut by
+// another client (its owner never closes it) and many opened and closed by their owner. The movie
+// plays on.
+TEST_F(MovieWindow, OtherConnectionsOfTheProcessCutOrClosedLeaveTheMovieBe)
+{
+    app->PlayMovie("intro.mp4", 0);
+    Shot during;
+    ASSERT_TRUE(RunUntilThePictureShows(during));
+    ::Display* cut = XOpenDisplay(nullptr);
+    ::Display* killer = XOpenDisplay(nullptr);
+    ASSERT_TRUE(cut && killer);
+    const Window window = XCreateSimpleWindow(cut, DefaultRootWindow(cut), 0, 0, 8, 8, 0, 0, 0);
+    XSync(cut, False);
+    XKillClient(killer, window);
+    XCloseDisplay(killer);
+    // cut is left as it is: Xlib would meet its loss.
+    const auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::seconds(2)) {
+        if (::Display* brief = XOpenDisplay(nullptr))
+            XCloseDisplay(brief);
+        Run(0.02);
+    }
+    EXPECT_FALSE(app->IsMovieFinished());
+}
+
+// After a give-up the process still ends, and ends as the application asked: its own exit
+// handlers run, even while a thread bearing the name of the player's output thread keeps taking
+// stderr's lock.
+TEST_F(MovieWindow, AfterALostPictureTheApplicationsExitHandlersRunAndTheEndComes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(150);
+            std::atexit([] { std::fputs("the application's handler ran\n", stderr); });
+            std::thread([] {
+                prctl(PR_SET_NAME, "mpv/vo");
+                for (;;) {
+                    flockfile(stderr);
+                    usleep(2000);
+                    funlockfile(stderr);
+                    usleep(200);
+                }
+            }).detach();
+            app->PlayMovie("intro.mp4", 0);
+            Shot during;
+            if (RunUntilThePictureShows(during) &&
+                std::system("xdotool search --class '^mpv$' windowkill") == 0 &&
+                RunUntil([this] { return app->IsMovieFinished(); }))
+                std::exit(3);
+            std::exit(1);
+        },
+        testing::ExitedWithCode(3), "the movie stops: its picture lost(.|\n)*the application's handler ran");
 }

@@ -1,0 +1,221 @@
+#include "vfs/PakChecksums.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "base/ByteReader.h"
+#include "base/SmartPtr.h"
+#include "vfs/VirtualFile.h"
+
+namespace Vorn {
+
+namespace {
+
+const char MAGIC[] = "VornSums";
+const char FOOTER_MAGIC[] = "SUMS";
+const u32 HEADER_SIZE = 32; // magic, version, algorithm, count, reserved, directory sum
+
+u64 LoadLE64(const u8* p)
+{
+    return static_cast<u64>(LoadLE32(p)) | (static_cast<u64>(LoadLE32(p + 4)) << 32);
+}
+
+void FreeState(XXH3_state_s* state)
+{
+    XXH3_freeState(state);
+}
+
+XXH3_state_s* NewState()
+{
+    XXH3_state_s* state = XXH3_createState();
+    if (!state)
+        throw std::bad_alloc();
+    XXH3_64bits_reset(state);
+    return state;
+}
+
+} // namespace
+
+PakChecksums::Sum::Sum(const char* name) : m_state(NewState(), FreeState)
+{
+    XXH3_64bits_update(m_state.get(), name, std::strlen(name) + 1);
+}
+
+PakChecksums::Sum::~Sum() {}
+
+void PakChecksums::Sum::Add(const void* data, size_t size)
+{
+    if (size > 0)
+        XXH3_64bits_update(m_state.get(), data, size);
+}
+
+u64 PakChecksums::Sum::Get() const
+{
+    return XXH3_64bits_digest(m_state.get());
+}
+
+PakChecksums::PakChecksums(PakMount& pak) : m_pak(pak), m_state(NONE)
+{
+    const CompressedFile& container = pak.GetContainer();
+    const u32 blocks = container.GetBlockCount();
+    u64 lastStart = 0;
+    u32 lastSize = 0;
+    bool coded = false;
+    u8 header[CompressedFile::HEADER_SIZE];
+    if (!pak.IsValid() || blocks == 0 || !container.GetBlockStorage(blocks - 1, lastStart, lastSize, coded) ||
+        pak.ReadStored(0, header, sizeof header) != static_cast<s64>(sizeof header))
+        return;
+    // Where the reader reads nothing: after a raw table up to the data (a coded table fills that
+    // space), and after the last block.
+    const u64 fileSize = container.GetStoredSize();
+    const u64 dataOffset = container.GetDataOffset();
+    const s64 tableBytes = static_cast<s32>(LoadLE32(header + 8));
+    const u64 tableEnd = tableBytes < 0 ? CompressedFile::HEADER_SIZE + static_cast<u64>(-tableBytes) : dataOffset;
+    const u64 blocksEnd = lastStart + lastSize;
+    const u64 gap = dataOffset > tableEnd ? dataOffset - tableEnd : 0;
+    const u64 trailer = fileSize > blocksEnd ? fileSize - blocksEnd : 0;
+    if (gap == 0 && trailer == 0)
+        return;
+
+    std::vector<u64> headSums, tailSums;
+    u64 headDirectory = 0, tailDirectory = 0;
+    std::string headWhy = "it is missing", tailWhy = "it is missing";
+    const bool head = gap > 0 && ReadCopy(tableEnd, gap, headSums, headDirectory, headWhy);
+    bool tail = false;
+    u8 footer[FOOTER_SIZE];
+    if (trailer >= FOOTER_SIZE && pak.ReadStored(fileSize - FOOTER_SIZE, footer, FOOTER_SIZE) == FOOTER_SIZE) {
+        const u32 size = LoadLE32(footer);
+        tailWhy = "it is damaged";
+        if (size >= FIXED_SIZE && size <= trailer)
+            tail = ReadCopy(fileSize - size, size, tailSums, tailDirectory, tailWhy);
+    } else if (trailer > 0) {
+        tailWhy = "it is damaged";
+    }
+    if (!head)
+        m_problems.push_back("its checksum record before the data cannot be used (" + headWhy + ")");
+    if (!tail)
+        m_problems.push_back("its checksum record at the end cannot be used (" + tailWhy + ")");
+    if (!head && !tail) {
+        m_state = DAMAGED;
+        return;
+    }
+    if (head && tail && (headSums != tailSums || headDirectory != tailDirectory))
+        m_problems.push_back("its two checksum records differ; the one before the data is used");
+    m_state = INTACT;
+    m_sums = head ? std::move(headSums) : std::move(tailSums);
+    if ((head ? headDirectory : tailDirectory) != DirectorySum())
+        m_problems.push_back("its directory does not match its checksum");
+}
+
+PakChecksums::~PakChecksums() {}
+
+bool PakChecksums::ReadCopy(u64 offset, u64 available, std::vector<u64>& sums, u64& directorySum,
+                            std::string& why)
+{
+    why = "it is damaged";
+    u8 header[HEADER_SIZE];
+    if (available < FIXED_SIZE || m_pak.ReadStored(offset, header, HEADER_SIZE) != HEADER_SIZE ||
+        std::memcmp(header, MAGIC, 8) != 0)
+        return false;
+    const u32 count = LoadLE32(header + 16);
+    const u64 size = FIXED_SIZE + 8ull * count;
+    if (size > available || size > 0x7FFFFFFFu)
+        return false;
+    // The size is bounded by bytes the file holds, not by what the record claims.
+    std::vector<u8> record(static_cast<size_t>(size));
+    if (m_pak.ReadStored(offset, record.data(), static_cast<u32>(size)) != static_cast<s64>(size))
+        return false;
+    const u8* footer = record.data() + size - FOOTER_SIZE;
+    if (LoadLE32(footer) != size || std::memcmp(footer + 4, FOOTER_MAGIC, 4) != 0 ||
+        XXH3_64bits(record.data(), static_cast<size_t>(size - 8)) != LoadLE64(footer + 8))
+        return false;
+    if (LoadLE32(header + 8) != VERSION || LoadLE32(header + 12) != ALGORITHM_XXH3_64) {
+        why = "of a kind this program does not know";
+        return false;
+    }
+    if (count != m_pak.GetEntryCount()) {
+        why = "it counts " + std::to_string(count) + " members, the directory " +
+              std::to_string(m_pak.GetEntryCount());
+        return false;
+    }
+    directorySum = LoadLE64(header + 24);
+    sums.resize(count);
+    for (u32 i = 0; i < count; ++i)
+        sums[i] = LoadLE64(record.data() + HEADER_SIZE + 8ull * i);
+    return true;
+}
+
+u64 PakChecksums::DirectorySum() const
+{
+    // The directory's bytes as stored, from what the mount read of them.
+    std::unique_ptr<XXH3_state_s, void (*)(XXH3_state_s*)> state(NewState(), FreeState);
+    u8 word[PakMount::ENTRY_SIZE];
+    StoreLE32(word, m_pak.GetEntryCount());
+    XXH3_64bits_update(state.get(), word, 4);
+    for (u32 i = 0; i < m_pak.GetEntryCount(); ++i) {
+        const PakMount::Entry& entry = *m_pak.GetEntry(i);
+        StoreLE32(word, entry.nameOffset);
+        StoreLE32(word + 4, entry.dataOffset);
+        StoreLE32(word + 8, entry.size);
+        XXH3_64bits_update(state.get(), word, PakMount::ENTRY_SIZE);
+    }
+    StoreLE32(word, m_pak.GetNameTableSize());
+    XXH3_64bits_update(state.get(), word, 4);
+    if (m_pak.GetNameTableSize() > 0)
+        XXH3_64bits_update(state.get(), m_pak.GetNameTable(), m_pak.GetNameTableSize());
+    return XXH3_64bits_digest(state.get());
+}
+
+bool PakChecksums::GetMemberSum(const PakMount::Entry& entry, u64& sum) const
+{
+    if (m_state != INTACT || m_pak.GetEntryCount() == 0)
+        return false;
+    const size_t index = static_cast<size_t>(&entry - m_pak.GetEntry(0));
+    if (index >= m_sums.size())
+        return false;
+    sum = m_sums[index];
+    return true;
+}
+
+bool PakChecksums::Matches(const PakMount::Entry& entry, const Sum& sum, std::string& why) const
+{
+    u64 recorded = 0;
+    if (!GetMemberSum(entry, recorded)) {
+        why = "the archive has no usable checksum of it";
+        return false;
+    }
+    if (sum.Get() != recorded) {
+        why = "its bytes do not match its checksum";
+        return false;
+    }
+    return true;
+}
+
+bool PakChecksums::VerifyMember(const PakMount::Entry& entry, std::string& why, std::vector<u8>* data)
+{
+    SmartPtr<File> file(new VirtualFile(&m_pak, &entry));
+    Sum sum(m_pak.GetName(entry));
+    const u32 step = 1u << 20;
+    std::vector<u8> scratch;
+    if (data)
+        data->resize(entry.size);
+    else
+        scratch.resize(std::min(step, entry.size));
+    for (u32 done = 0; done < entry.size;) {
+        const u32 want = std::min(step, entry.size - done);
+        u8* into = data ? data->data() + done : scratch.data();
+        const s32 got = file->Read(into, want);
+        if (got <= 0) {
+            why = "it cannot be read whole";
+            return false;
+        }
+        sum.Add(into, static_cast<size_t>(got));
+        done += static_cast<u32>(got);
+    }
+    return Matches(entry, sum, why);
+}
+
+} // namespace Vorn

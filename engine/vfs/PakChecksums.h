@@ -1,0 +1,79 @@
+// The checksums a pak archive carries of its own: a record of the XXH3-64 sums of its directory
+// and of each member, stored twice in bytes the archive reader never reads, in the gap between a
+// raw block table and the block data, and again after the last block's stored end. Archives
+// written before carry neither gap nor trailing bytes.
+//
+// Record, little-endian: "VornSums", u32 version (1), u32 algorithm (1: XXH3-64, seed 0), u32
+// member count n, u32 reserved, u64 sum of the directory (the content's bytes from its start to
+// the name table's end), n u64 member sums in directory order (each of the member's name as
+// stored, one NUL, then its bytes), u32 the record's size (48 + 8n, all of it), "SUMS", u64 sum of
+// the record's bytes before this one. The copy at the end is found from the file's end.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "system/Types.h"
+#include "vfs/PakMount.h"
+
+struct XXH3_state_s;
+
+namespace Vorn {
+
+class PakChecksums {
+public:
+    static const u32 VERSION = 1;
+    static const u32 ALGORITHM_XXH3_64 = 1;
+    static const u32 FIXED_SIZE = 48;  // a record of no members
+    static const u32 FOOTER_SIZE = 16; // size, "SUMS", self-sum
+
+    enum State {
+        NONE,    // no record: an archive of an older build
+        INTACT,  // a copy of the record verifies and matches the directory
+        DAMAGED  // bytes for a record are there but no copy verifies
+    };
+
+    // Reads both copies of pak's record and checks the directory against it.
+    explicit PakChecksums(PakMount& pak);
+    ~PakChecksums();
+
+    State GetState() const { return m_state; }
+    // What is wrong with the record or the directory, one phrase each ("its checksum record at
+    // the end is damaged"); empty when nothing is.
+    const std::vector<std::string>& GetProblems() const { return m_problems; }
+    // The member's recorded sum; false unless the record is INTACT.
+    bool GetMemberSum(const PakMount::Entry& entry, u64& sum) const;
+
+    // The sum of one member, taken as its bytes arrive.
+    class Sum {
+    public:
+        explicit Sum(const char* name);
+        ~Sum();
+        void Add(const void* data, size_t size);
+        u64 Get() const;
+
+    private:
+        std::unique_ptr<XXH3_state_s, void (*)(XXH3_state_s*)> m_state;
+    };
+
+    // Whether bytes read of a member (all of them) are the ones recorded; why says otherwise.
+    bool Matches(const PakMount::Entry& entry, const Sum& sum, std::string& why) const;
+    // Reads the whole member through the archive, summing as it reads, into data when given:
+    // true when it reads whole and matches its recorded sum. A member that does not read whole
+    // has been said by the archive; why says what failed either way.
+    bool VerifyMember(const PakMount::Entry& entry, std::string& why, std::vector<u8>* data = nullptr);
+
+private:
+    // One copy of the record, stored bytes from offset on (at most available of them): its
+    // member sums when it verifies and fits this directory, else a phrase saying what is wrong.
+    bool ReadCopy(u64 offset, u64 available, std::vector<u64>& sums, u64& directorySum, std::string& why);
+    u64 DirectorySum() const;
+
+    PakMount& m_pak;
+    State m_state;
+    std::vector<std::string> m_problems;
+    std::vector<u64> m_sums;
+};
+
+} // namespace Vorn
