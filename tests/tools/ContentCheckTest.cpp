@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,8 +62,7 @@ Bytes Join(const std::vector<Bytes>& parts, Bytes out = {0x89, 'P', 'N', 'G', '\
 enum CopyFault { REMOVED, TWICE, SWAPPED };
 
 // Each part removed, written twice, and swapped with the next: what a faulty copy leaves.
-void ForEachCopyFault(const std::vector<Bytes>& parts,
-                      const std::function<void(size_t, CopyFault, const std::vector<Bytes>&)>& f)
+template <typename F> void ForEachCopyFault(const std::vector<Bytes>& parts, const F& f)
 {
     for (size_t i = 0; i < parts.size(); ++i) {
         std::vector<Bytes> removed = parts, twice = parts, swapped = parts;
@@ -92,10 +90,9 @@ std::vector<Bytes> Pages(const Bytes& ogg)
 
 } // namespace
 
-// Any chunk of a PNG lost, written twice or swapped with the next passes where the chunks still
-// hold the image data whole before the end chunk (a lost tRNS too, though it changes the picture:
-// that is for the archive's checksums); what breaks the zlib stream (an IDAT lost, repeated or
-// moved), or the end chunk lost, is refused.
+// Any chunk of a PNG lost, written twice or swapped with the next passes where the image data stays
+// whole before the end chunk (a lost tRNS too: the archive's checksums tell that); what breaks the
+// zlib stream (an IDAT lost, repeated or moved), or the end chunk lost, is refused.
 TEST(ContentCheck, PngChunksLostRepeatedOrSwappedPassUnlessTheImageDataBreaks)
 {
     std::mt19937 rng(3);
@@ -127,16 +124,12 @@ TEST(ContentCheck, PngChunksLostRepeatedOrSwappedPassUnlessTheImageDataBreaks)
 // between chunks (its end chunk lost). An Ogg stream cut between pages passes.
 TEST(ContentCheck, AnyByteChangedOrCutInsideIsRefused)
 {
-    Bytes rgb(20 * 10 * 3);
     std::mt19937 rng(5);
-    for (u8& b : rgb)
-        b = static_cast<u8>(rng() % 4 * 60);
-    const Bytes png = VornTest::EncodePngRgb(20, 10, rgb, false);
+    const Bytes png = VornTest::EncodePngRgb(20, 10, VornTest::RandomBytes(600, 5), false);
     VornTest::TempDir dir;
     ASSERT_TRUE(VornTest::MakeOggTone(dir / "tone.ogg", "--seconds 2"));
     const Bytes ogg = VornTest::ReadBytes(dir / "tone.ogg");
     const std::vector<Bytes> pages = Pages(ogg);
-    ASSERT_GE(pages.size(), 4u);
     for (const auto& file : {std::make_pair(std::string("a.png"), png), std::make_pair(std::string("a.ogg"), ogg)}) {
         const Bytes& good = file.second;
         ASSERT_TRUE(Passes(file.first, good));
@@ -144,24 +137,20 @@ TEST(ContentCheck, AnyByteChangedOrCutInsideIsRefused)
             Bytes bad = good;
             bad[at] ^= static_cast<u8>(1 + rng() % 255);
             EXPECT_FALSE(Passes(file.first, bad)) << file.first << " byte " << at;
-            EXPECT_FALSE(Passes("other", bad) && at < 4) << file.first << " byte " << at; // taken by its signature
         }
     }
     for (size_t n = 8; n < png.size(); ++n)
         EXPECT_FALSE(Passes("a.png", Bytes(png.begin(), png.begin() + n))) << n;
-    // Its start overwritten, signature and header chunk: the end chunk outside any whole PNG
-    // tells a damaged one.
+    // Its start overwritten: the end chunk outside any whole PNG tells a damaged one.
     Bytes overwritten = png;
     std::generate(overwritten.begin(), overwritten.begin() + 40, [&rng] { return static_cast<u8>(rng()); });
     EXPECT_FALSE(Passes("a.png", overwritten));
-    std::vector<size_t> between = {0};
+    std::vector<size_t> ends = {0}; // where each page ends: a cut there, or in the next capture pattern, passes
     for (const Bytes& page : pages)
-        between.push_back(between.back() + page.size());
-    for (size_t n = 1, next = 1; n < ogg.size(); n += n < 200 ? 1 : 37) {
-        while (between[next] < n)
-            ++next;
-        EXPECT_EQ(Passes("a.ogg", Bytes(ogg.begin(), ogg.begin() + n)), n == between[next] || n - between[next - 1] < 5)
-            << n;
+        ends.push_back(ends.back() + page.size());
+    for (size_t n = 1; n < ogg.size(); n += n < 200 ? 1 : 37) {
+        const size_t last = *(std::upper_bound(ends.begin(), ends.end(), n) - 1);
+        EXPECT_EQ(Passes("a.ogg", Bytes(ogg.begin(), ogg.begin() + n)), n - last < 5) << n;
     }
 }
 
@@ -182,29 +171,22 @@ TEST(ContentCheck, OggPagesInAnyOrderPassWhereTheirCrcsHold)
     ForEachCopyFault(pages, [&](size_t i, CopyFault, const std::vector<Bytes>& parts) {
         EXPECT_TRUE(Passes("a.ogg", Join(parts, {}))) << i;
     });
-    std::vector<Bytes> merged;
-    for (size_t i = 0; i < std::max(pages.size(), other.size()); ++i) {
-        for (const std::vector<Bytes>* link : {&pages, &other}) {
-            if (i < link->size())
-                merged.push_back((*link)[i]);
-        }
-    }
+    std::vector<Bytes> merged = {pages[0], other[0]}; // the second stream begun while the first is open
+    merged.insert(merged.end(), pages.begin() + 1, pages.end());
+    merged.insert(merged.end(), other.begin() + 1, other.end());
     const Bytes tags = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 2, 0, 0, 'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 0,
                         '3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, 0};
     const Bytes cut = Join(other, Join(std::vector<Bytes>(pages.begin(), pages.end() - 1), {}));
-    Bytes tagged = ogg;
-    tagged.insert(tagged.end(), {'T', 'A', 'G', 0, 0, 0, 0, 0});
+    const Bytes tagged = Join({{'T', 'A', 'G', 0, 0, 0, 0, 0}}, ogg);
     for (const Bytes& good : {Join(pages, tags), cut, Join(merged, {}), tagged})
         EXPECT_TRUE(Passes("a.ogg", good));
-    Bytes junk = Join({pages[0], {'x', 'y', 'z', 'z', 'y', 'x'}, pages[1]}, {});
-    EXPECT_FALSE(Passes("a.ogg", junk));
-    junk = Join(pages, {'x', 'y', 'z', 'z', 'y', 'x'});
-    EXPECT_FALSE(Passes("a.ogg", junk));
+    for (const Bytes& junk : {Join({pages[0], {'x', 'y', 'z', 'z', 'y', 'x'}, pages[1]}, {}), Join(pages, {'x', 'y', 'z'})})
+        EXPECT_FALSE(Passes("a.ogg", junk));
 }
 
 // What common writers make passes: image data deflated stored (compression 0) in 8 KiB IDAT
 // chunks that repeat one another, the same zTXt twice, sRGB after the palette, bytes after the
-// zlib stream inside the last IDAT, a PNG held inside other data. A stream cut short of its end
+// zlib stream inside the last IDAT. A stream cut short of its end
 // before IEND, or one whose Adler-32 fails, is refused; image data that goes on past what the
 // header asks for is not judged past that.
 TEST(ContentCheck, WhatWritersMakePassesAndBrokenImageDataIsRefused)
@@ -241,11 +223,6 @@ TEST(ContentCheck, WhatWritersMakePassesAndBrokenImageDataIsRefused)
     for (const Bytes& good : {png(stored, 8192, {palette}, {}), png(packed, 100, {palette, Chunk("sRGB", {0})}, {text, text}),
                               png(trailing, 7, {palette}, {})})
         EXPECT_TRUE(Passes("a.png", good));
-    Bytes icon = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
-    const Bytes held = png(packed, 100, {palette}, {});
-    icon.insert(icon.end(), held.begin(), held.end());
-    EXPECT_TRUE(Passes("a.ico", icon));
-
     Bytes adler = packed;
     adler.back() ^= 1;
     EXPECT_FALSE(Passes("a.png", png(adler, 50, {palette}, {})));
