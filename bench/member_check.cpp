@@ -112,18 +112,20 @@ void PutChunk(Bytes& out, const char* type, const Bytes& data)
 template <typename Fill>
 Bytes PngWithImageData(Fill fill, u32 width = 65535, u32 height = 65535)
 {
+    // Room kept for what the stream's end flushes, so that the stream ends whole.
+    const size_t END_ROOM = 64u << 10;
     Bytes raw(1u << 20), deflated(SIZE - 8 - 25 - 24);
     z_stream z{};
     deflateInit(&z, 9);
     z.next_out = deflated.data();
-    z.avail_out = static_cast<uInt>(deflated.size() - 64);
+    z.avail_out = static_cast<uInt>(deflated.size() - END_ROOM);
     while (z.avail_out > 0) {
         fill(raw);
         z.next_in = raw.data();
         z.avail_in = static_cast<uInt>(raw.size());
         deflate(&z, Z_NO_FLUSH);
     }
-    z.avail_out = 64;
+    z.avail_out = static_cast<uInt>(END_ROOM);
     z.avail_in = 0;
     deflate(&z, Z_FINISH);
     deflated.resize(z.total_out);
@@ -208,6 +210,7 @@ std::vector<Member> Members()
     };
     // A picture's image data: samples of four levels, which inflate about three times.
     const Bytes picture = PngWithImageData(levels, 4096, 0);
+    const Bytes flat = PngWithImageData(zeros, 65535, 0);
     // A PNG start, whole: the signature and an intact header chunk; and one whose header chunk
     // claims the rest of the data.
     Bytes whole(signature.begin(), signature.end()), claims = whole, unmatched;
@@ -245,10 +248,10 @@ std::vector<Member> Members()
          plainPng, picture},
         {"intact empty chunks behind the header chunk", "tiny.png", chunks, plainPng, picture},
         {"image data one byte an IDAT chunk", "bytewise.png", bytewise, plainPng, picture},
-        {"image data that inflates a thousand times", "deflated.png", PngWithImageData(zeros), plainPng, picture,
-         "as far as the header asks; the input bounds it"},
-        {"the same, its header exact", "flat.png", PngWithImageData(zeros, 65535, 0), plainPng, picture,
-         "a flat picture of its size, as plain"},
+        {"image data that inflates a thousand times, its header asking more", "deflated.png", PngWithImageData(zeros),
+         "a flat picture of its size", flat, "goal <= 3; inflated as far as the header asks, which the input bounds"},
+        {"a flat picture (image data that inflates a thousand times, its header exact)", "flat.png", flat, plainPng,
+         picture, "a plain member, inflated as a decoder would"},
     };
 }
 
