@@ -220,7 +220,11 @@ std::vector<Member> Members()
     header[8] = 8;
     PutChunk(whole, "IHDR", header);
     PutChunk(claims, "IHDR", header);
-    Put32(claims, 8, 0x7ffffff0u, true);
+    // Each header chunk claiming the rest of the data, as far as it fits: a CRC taken over what a
+    // claim covers costs the rest of the data at each of them.
+    Bytes claiming = Frames("x", claims);
+    for (size_t at = 1; at + claims.size() <= claiming.size(); at += claims.size())
+        Put32(claiming, at + 8, static_cast<u32>(claiming.size() - at - 8 - 12), true);
     unmatched = whole;
     unmatched.back() ^= 1;
     // The picture's image data again, one byte an IDAT chunk.
@@ -239,8 +243,7 @@ std::vector<Member> Members()
         {"27-byte pages each a stream of its own", "alone.ogg", OggPages(0, rng, serial, alone), plainOgg, pages},
         {"the end chunk but its last byte, end to end", "end.png", Repeat(end.substr(0, 11)), plainPng, picture},
         {"the end chunk's type and CRC, end to end", "type.png", Repeat(end.substr(4)), plainPng, picture},
-        {"signatures and header chunks claiming the rest, behind a byte", "claims.png", Frames("x", claims), plainPng,
-         picture},
+        {"signatures and header chunks claiming the rest, behind a byte", "claims.png", claiming, plainPng, picture},
         {"whole PNG starts held behind a byte, the end chunk last", "held.png", Frames("x", whole, end), plainPng,
          picture},
         {"the end chunk, then whole PNG starts held", "after.png", Frames("x" + end, whole), plainPng, picture},
