@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -323,4 +324,23 @@ TEST(Watchdog, OnlyAHangUpOnTheWatchedConnectionIsTheDisplaysLoss)
     standin_hold_watchdog(0);
     for (int fd : {first[0], first[1], second[0], third[0], third[1]})
         close(fd);
+}
+
+// A run ended by a signal leaves nothing to a run the process starts after it: the services started
+// again are not ended for the old request. The watchdog is held throughout, so that it looks at the
+// request and at the new start only when asked, however slow the machine.
+TEST_F(Events, ARunEndedByASignalLeavesNoEndingToTheNext)
+{
+    ASSERT_EQ(standin_hold_watchdog(1), 0);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_EQ(standin_hold_watchdog(1), 1) << "the request to end not seen";
+    bps_event_t* e = Next();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(bps_event_get_code(e), NAVIGATOR_EXIT);
+    bps_shutdown();
+    ASSERT_EQ(bps_initialize(), BPS_SUCCESS);
+    ASSERT_EQ(navigator_request_events(0), BPS_SUCCESS);
+    EXPECT_EQ(standin_hold_watchdog(1), 0) << "the services started again are ended for the last run's signal";
+    EXPECT_EQ(Next(), nullptr) << "the last run's request delivered again";
+    standin_hold_watchdog(0);
 }
