@@ -26,6 +26,14 @@ wait_for_line() {
     done
 }
 
+# unlocked DIR WHAT: a program ended, however, leaves the save area in DIR free for the next start.
+# Its lock is an flock, which goes with the process: a lock file left behind (an end that could
+# not wait for the disk to remove it) is taken again by the next copy.
+unlocked() {
+    [ ! -e "$1/.lock" ] || flock --nonblock --conflict-exit-code 9 "$1/.lock" true ||
+        fail "$2: the save area stays locked"
+}
+
 # A scratch area: a save root, an archive directory, and a working directory that is not the
 # sandbox. Removed on exit.
 make_scratch() {
