@@ -26,12 +26,10 @@ wait_for_line() {
     done
 }
 
-# unlocked DIR WHAT: a program ended, however, leaves the save area in DIR free for the next start.
-# Its lock is an flock, which goes with the process: a lock file left behind (an end that could
-# not wait for the disk to remove it) is taken again by the next copy.
+# unlocked DIR WHAT: the save area in DIR is free for the next start: its lock, an flock, goes with
+# the process, and a lock file left behind (by an end that did not wait on the disk) is taken again.
 unlocked() {
-    [ ! -e "$1/.lock" ] || flock --nonblock --conflict-exit-code 9 "$1/.lock" true ||
-        fail "$2: the save area stays locked"
+    [ ! -e "$1/.lock" ] || flock -n -E 9 "$1/.lock" true || fail "$2: the save area stays locked"
 }
 
 # A scratch area: a save root, an archive directory, and a working directory that is not the

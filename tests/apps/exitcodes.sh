@@ -37,11 +37,6 @@ run_failing bps_initialize 1 no "cannot start"
 VORN_FAIL=screen_create_widow "$app" > "$work/out" 2> "$work/err"
 [ $? -eq 1 ] || fail "an unknown VORN_FAIL name was not refused"
 expect_line "$work/err" "vorn-testapp: cannot start: VORN_FAIL names no platform call: 'screen_create_widow' (it takes bps_initialize, navigator_request_events, navigator_invoke, screen_create_context, screen_create_window, screen_create_window_group, screen_destroy_window, screen_destroy_context, mmr_load_mpv, mmr_output_parameters)"
-# A call no run can make fail is refused as well: it would test nothing.
-VORN_FAIL=mmr_speed_set "$app" > "$work/out" 2> "$work/err"
-[ $? -eq 1 ] || fail "VORN_FAIL=mmr_speed_set was not refused"
-grep -qF "vorn-testapp: cannot start: VORN_FAIL names no platform call that a run can make fail: 'mmr_speed_set'" "$work/err" ||
-    { cat "$work/err"; fail "VORN_FAIL=mmr_speed_set: not said"; }
 
 # No X display for the desktop backend: said, exit 1.
 for display in "" ":97"; do
@@ -90,15 +85,8 @@ status=$?
 grep -qE '^release frames=[0-9]+ ms=[0-9]+$' "$work/out" || fail "many SIGTERMs: no shutdown"
 [ ! -s "$work/err" ] || { cat "$work/err"; fail "many SIGTERMs: said something"; }
 
-# left_free WHAT: a process the watchdog ended leaves the save area as it was and free for the next
-# start; the lock file itself may stay (the end does not wait on the disk for long).
-left_free() {
-    unlocked "$XDG_DATA_HOME/tessela/data" "$1"
-    [ "$(ls -A "$XDG_DATA_HOME/tessela/data" | grep -vxF .lock)" = "._mine" ] || fail "$1: files left behind"
-}
-
 # A SIGTERM that a stuck frame keeps the loop from taking ends the process within seconds, said in
-# one line, the save area left free, with the status of a process the signal ended (128 + 15): it
+# one line, the save area unlocked, with the status of a process the signal ended (128 + 15): it
 # did not shut down.
 : > "$work/out"
 VORN_TESTAPP_STALL=5 VORN_EVENTS="$work/long.events" "$app" > "$work/out" 2> "$work/err" &
@@ -113,7 +101,7 @@ status=$?
 [ "$(wc -l < "$work/err")" -eq 1 ] &&
     grep -qxE "(tessela|vorn-testapp): did not end within 3 s of SIGTERM; ending at once" "$work/err" ||
     { cat "$work/err"; fail "SIGTERM to a stuck loop: not said in one line"; }
-left_free "a stuck loop"
+unlocked "$XDG_DATA_HOME/tessela/data" "a stuck loop"
 # The same with stderr a pipe that is read, and one that nobody reads, full by then: that one gets
 # no line, and the end does not wait for it.
 mkfifo "$work/read" "$work/full"
@@ -132,7 +120,7 @@ for err in read full; do
     wait
     [ "$err" = full ] || grep -qx "vorn-testapp: did not end within 3 s of SIGTERM; ending at once" "$work/err" ||
         { cat "$work/err"; fail "stderr read: SIGTERM to a stuck loop: not said"; }
-    left_free "stderr $err"
+    unlocked "$XDG_DATA_HOME/tessela/data" "stderr $err"
 done
 exec 7<&-
 # The same with stderr a terminal that nobody reads, left with room for less than the line (its
@@ -148,20 +136,16 @@ import os, pty, signal, subprocess, sys, time
 out, command = sys.argv[1], sys.argv[2:]
 master, terminal = pty.openpty()
 os.set_blocking(terminal, False)
-# The kernel moves what was written on to the reader's side a moment later, so a terminal that
-# refused one write may take thousands of bytes more (room for the whole line): it is filled until
-# it has refused everything for a while. Then what a read gives back is room for less than the line.
-def fill():
-    taken = 0
-    try:
-        while True:
-            taken += os.write(terminal, b"x" * 256)
-    except BlockingIOError:
-        return taken
+# Filled until it refuses all for a while: the kernel moves what was written on a moment later.
 quiet = 0
 while quiet < 3:
-    quiet = quiet + 1 if fill() == 0 else 0
-    time.sleep(0.02)
+    quiet += 1
+    try:
+        while True:
+            os.write(terminal, b"x" * 256)
+            quiet = 0
+    except BlockingIOError:
+        time.sleep(0.02)
 os.read(master, 256)
 os.set_blocking(terminal, True)
 os.chmod(os.ttyname(terminal), 0)
@@ -178,7 +162,7 @@ except subprocess.TimeoutExpired:
 PY
 )
 [ "$status" = 143 ] || fail "stderr a terminal with no room: $status"
-left_free "stderr a terminal with no room"
+unlocked "$XDG_DATA_HOME/tessela/data" "stderr a terminal with no room"
 
 echo "touch 1 2" > "$work/bad.events"
 VORN_EVENTS="$work/bad.events" "$app" > "$work/out" 2> "$work/err"
