@@ -4,7 +4,7 @@
 # movie has played in it), and by the X server going away. A movie whose own connection another
 # client kills ends at once, said in one line, and the application goes on. Each time the application's shutdown
 # slot runs (where the game keeps its level in progress), nothing of the X server's complaints
-# reaches the terminal, and the save area is left free for the next start.
+# reaches the terminal, and the save area is left unlocked.
 #
 # The server killed at varied moments of drawing: the driver may never return from showing a
 # frame on a server that has gone, and then the shutdown slot cannot run; the process still ends
@@ -21,8 +21,8 @@ ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "testsrc=size=160x12
 ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "testsrc=size=160x120:rate=2:duration=600" \
     -c:v mpeg4 "$work/archives/long.mp4" || fail "ffmpeg could not make the long test video"
 
-# gone HOW: runs the application until it is ended that way; its save area is left free for the
-# next start (each run after the first is one) and no X error is said.
+# gone HOW: runs the application until it is ended that way; its save area is left unlocked and
+# no X error is said.
 gone() {
     bash "$here/desktopgone.sh" "$app" "$work/xdg" "$1" || fail "$1"
     refuse_line "$work/xdg/err" "X Error|BadWindow"
