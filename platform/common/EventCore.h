@@ -93,7 +93,8 @@ bool LoadFailuresFromEnvironment();
 // that has not ended a few seconds after the first request (a loop that is stuck, or a shutdown
 // that waits on a disk or a movie) is ended directly: the save area's lock file removed, one line
 // if stderr takes it soon (the end never waits for a disk or for stderr more than a moment), exit
-// status 128 + the signal's number.
+// status 128 + the signal's number. Each call is a new run of the services: requests that came
+// before it are forgotten, and so is the grace they started.
 void CatchExitSignals();
 // Whether one of them arrived since the last call.
 bool TakeExitSignal();

@@ -11,13 +11,23 @@
 
 namespace {
 
-// Every call that tests may make fail.
-const char* const CALLS[] = {
-    "bps_initialize",        "navigator_request_events", "navigator_invoke",
-    "screen_create_context", "screen_create_window",     "screen_create_window_group",
-    "screen_destroy_window", "screen_destroy_context",
-    "mmr_load_mpv",  // the movie player's library loads as though it were missing
-    "mmr_speed_set", "mmr_output_parameters",  // the movie player refuses the value given
+// Every call that tests may make fail, and whether a whole run can meet the failure (VORN_FAIL
+// names only those: a name that would make nothing fail would test nothing and pass).
+struct Call {
+    const char* name;
+    bool inRun;
+};
+const Call CALLS[] = {
+    {"bps_initialize", true},        {"navigator_request_events", true},
+    {"navigator_invoke", true},      {"screen_create_context", true},
+    {"screen_create_window", true},  {"screen_create_window_group", true},
+    {"screen_destroy_window", true}, {"screen_destroy_context", true},
+    // The movie player's library loads as though it were missing.
+    {"mmr_load_mpv", true},
+    // The movie player refuses the value given. A movie's start asks for the speed the player
+    // has already, which is not asked of the player, and no run changes the speed after.
+    {"mmr_speed_set", false},
+    {"mmr_output_parameters", true},
 };
 const int CALL_COUNT = sizeof(CALLS) / sizeof(CALLS[0]);
 
@@ -25,7 +35,7 @@ struct Failures {
     std::mutex mutex;
     int pending[CALL_COUNT] = {};
     bool environmentRead = false;
-    std::string unknown;  // a name VORN_FAIL gave that is no call of the list
+    std::string unknown;  // a name VORN_FAIL gave that is no call a run can make fail
 };
 
 Failures& GetFailures()
@@ -37,7 +47,7 @@ Failures& GetFailures()
 int CallIndex(const char* name, size_t length)
 {
     for (int i = 0; i < CALL_COUNT; ++i)
-        if (std::strlen(CALLS[i]) == length && std::strncmp(CALLS[i], name, length) == 0)
+        if (std::strlen(CALLS[i].name) == length && std::strncmp(CALLS[i].name, name, length) == 0)
             return i;
     return -1;
 }
@@ -58,7 +68,7 @@ bool LoadFailuresFromEnvironment()
         const char* end = std::strchr(list, ',');
         size_t length = end ? static_cast<size_t>(end - list) : std::strlen(list);
         int index = CallIndex(list, length);
-        if (index >= 0)
+        if (index >= 0 && CALLS[index].inRun)
             ++f.pending[index];
         else if (f.unknown.empty())
             f.unknown.assign(list, length);
@@ -68,10 +78,12 @@ bool LoadFailuresFromEnvironment()
         return true;
     // A misspelt name would otherwise test nothing and pass.
     std::string known;
-    for (const char* call : CALLS)
-        known += std::string(known.empty() ? "" : ", ") + call;
-    SetLastError("VORN_FAIL names no platform call: '%s' (it takes %s)", f.unknown.c_str(),
-                 known.c_str());
+    for (const Call& call : CALLS)
+        if (call.inRun)
+            known += std::string(known.empty() ? "" : ", ") + call.name;
+    SetLastError("VORN_FAIL names no platform call%s: '%s' (it takes %s)",
+                 CallIndex(f.unknown.data(), f.unknown.size()) < 0 ? "" : " that a run can make fail",
+                 f.unknown.c_str(), known.c_str());
     return false;
 }
 

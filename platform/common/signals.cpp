@@ -51,6 +51,9 @@ const int SAY_WAIT_MS = 200;
 // each into the navigator's exit.
 std::atomic<unsigned> s_signalled{0};
 std::atomic<unsigned> s_taken{0};
+// The count when the services last started: a run ended by a request leaves none to the next run
+// the process starts, neither for its loop nor for the watchdog.
+std::atomic<unsigned> s_runStart{0};
 std::atomic<int> s_lastSignal{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the handler may only touch lock-free values");
@@ -345,11 +348,13 @@ void* RunWatchdog(void*)
             close(display);
             display = -1;
         }
-        // The first request to end starts the grace, which nothing stands down: a request the
-        // loop has taken may still be kept from ending by what the shutdown waits on (a disk, a
-        // movie, a driver).
-        if (s_signalled.load() != 0)
+        // The first request to end starts the grace, which nothing but the services starting
+        // again stands down: a request the loop has taken may still be kept from ending by what
+        // the shutdown waits on (a disk, a movie, a driver).
+        if (s_signalled.load() != s_runStart.load())
             signalEnd.Start();
+        else
+            signalEnd = Deadline();
         if (displayEnd.Passed() || signalEnd.Passed())
             EndDirectly(displayEnd.Passed());
     }
@@ -384,8 +389,12 @@ void StartWatchdog()
 void CatchExitSignals()
 {
     StartWatchdog();
-    // Requests from before the services ran were for no one.
-    s_taken.store(s_signalled.load());
+    // Requests from before the services ran were for no one, and a grace they started is over.
+    const unsigned signalled = s_signalled.load();
+    s_taken.store(signalled);
+    s_runStart.store(signalled);
+    if (s_wake[1] >= 0)
+        Wake();
     static bool s_caught = false;
     if (s_caught)
         return;

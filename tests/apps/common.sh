@@ -26,6 +26,12 @@ wait_for_line() {
     done
 }
 
+# unlocked DIR WHAT: the save area in DIR is free for the next start: its lock, an flock, goes with
+# the process, and a lock file left behind (by an end that did not wait on the disk) is taken again.
+unlocked() {
+    [ ! -e "$1/.lock" ] || flock -n -E 9 "$1/.lock" true || fail "$2: the save area stays locked"
+}
+
 # A scratch area: a save root, an archive directory, and a working directory that is not the
 # sandbox. Removed on exit.
 make_scratch() {

@@ -36,7 +36,7 @@ run_failing bps_initialize 1 no "cannot start"
 # A misspelt name is refused, not ignored.
 VORN_FAIL=screen_create_widow "$app" > "$work/out" 2> "$work/err"
 [ $? -eq 1 ] || fail "an unknown VORN_FAIL name was not refused"
-expect_line "$work/err" "vorn-testapp: cannot start: VORN_FAIL names no platform call: 'screen_create_widow' (it takes bps_initialize, navigator_request_events, navigator_invoke, screen_create_context, screen_create_window, screen_create_window_group, screen_destroy_window, screen_destroy_context, mmr_load_mpv, mmr_speed_set, mmr_output_parameters)"
+expect_line "$work/err" "vorn-testapp: cannot start: VORN_FAIL names no platform call: 'screen_create_widow' (it takes bps_initialize, navigator_request_events, navigator_invoke, screen_create_context, screen_create_window, screen_create_window_group, screen_destroy_window, screen_destroy_context, mmr_load_mpv, mmr_output_parameters)"
 
 # No X display for the desktop backend: said, exit 1.
 for display in "" ":97"; do
@@ -101,7 +101,7 @@ status=$?
 [ "$(wc -l < "$work/err")" -eq 1 ] &&
     grep -qxE "(tessela|vorn-testapp): did not end within 3 s of SIGTERM; ending at once" "$work/err" ||
     { cat "$work/err"; fail "SIGTERM to a stuck loop: not said in one line"; }
-[ "$(ls -A "$XDG_DATA_HOME/tessela/data")" = "._mine" ] || fail "a stuck loop's lock was left behind"
+unlocked "$XDG_DATA_HOME/tessela/data" "a stuck loop"
 # The same with stderr a pipe that is read, and one that nobody reads, full by then: that one gets
 # no line, and the end does not wait for it.
 mkfifo "$work/read" "$work/full"
@@ -120,7 +120,7 @@ for err in read full; do
     wait
     [ "$err" = full ] || grep -qx "vorn-testapp: did not end within 3 s of SIGTERM; ending at once" "$work/err" ||
         { cat "$work/err"; fail "stderr read: SIGTERM to a stuck loop: not said"; }
-    [ "$(ls -A "$XDG_DATA_HOME/tessela/data")" = "._mine" ] || fail "stderr $err: the lock was left behind"
+    unlocked "$XDG_DATA_HOME/tessela/data" "stderr $err"
 done
 exec 7<&-
 # The same with stderr a terminal that nobody reads, left with room for less than the line (its
@@ -128,7 +128,7 @@ exec 7<&-
 # under sudo -u: the superuser runs it without the right to override file permissions.
 as_user=()
 [ "$(id -u)" -ne 0 ] || as_user=(setpriv --bounding-set=-dac_override,-dac_read_search)
-long="$work/vorn-testapp-$(printf '%0200d' 0)"
+long="$work/vorn-testapp-$(printf '%0240d' 0)"
 ln -s "$app" "$long"
 : > "$work/out"
 status=$(VORN_TESTAPP_STALL=5 VORN_EVENTS="$work/long.events" python3 - "$work/out" "${as_user[@]}" "$long" <<'PY'
@@ -136,11 +136,17 @@ import os, pty, signal, subprocess, sys, time
 out, command = sys.argv[1], sys.argv[2:]
 master, terminal = pty.openpty()
 os.set_blocking(terminal, False)
-try:
-    while True:
-        os.write(terminal, b"x" * 256)
-except BlockingIOError:
-    os.read(master, 256)
+# Filled until it refuses all for a while: the kernel moves what was written on a moment later.
+quiet = 0
+while quiet < 3:
+    quiet += 1
+    try:
+        while True:
+            os.write(terminal, b"x" * 256)
+            quiet = 0
+    except BlockingIOError:
+        time.sleep(0.02)
+os.read(master, 256)
 os.set_blocking(terminal, True)
 os.chmod(os.ttyname(terminal), 0)
 with open(out, "w") as stdout:
@@ -156,7 +162,7 @@ except subprocess.TimeoutExpired:
 PY
 )
 [ "$status" = 143 ] || fail "stderr a terminal with no room: $status"
-[ "$(ls -A "$XDG_DATA_HOME/tessela/data")" = "._mine" ] || fail "stderr a terminal with no room: the lock was left behind"
+unlocked "$XDG_DATA_HOME/tessela/data" "stderr a terminal with no room"
 
 echo "touch 1 2" > "$work/bad.events"
 VORN_EVENTS="$work/bad.events" "$app" > "$work/out" 2> "$work/err"

@@ -87,7 +87,7 @@ wait "$pid"
 status=$?
 [ "$status" -eq 143 ] || { cat "$work/err"; fail "a blocked save: exit status $status, not 143"; }
 expect_line "$work/err" "tessela: did not end within 3 s of SIGTERM; ending at once"
-[ ! -e "$blocked/tessela/data/.lock" ] || fail "a blocked save: the lock was left behind"
+unlocked "$blocked/tessela/data" "a blocked save"
 
 # Nowhere to make the save area: its reason only, and nothing about the archives.
 mkdir "$work/readonly"

@@ -26,7 +26,7 @@ ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "testsrc=size=160x12
 gone() {
     bash "$here/desktopgone.sh" "$app" "$work/xdg" "$1" || fail "$1"
     refuse_line "$work/xdg/err" "X Error|BadWindow"
-    [ ! -e "$work/xdg/tessela/data/.lock" ] || fail "$1: the save area stays locked"
+    unlocked "$work/xdg/tessela/data" "$1"
 }
 
 for how in TERM INT HUP window hidden movie picture; do

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -323,4 +324,17 @@ TEST(Watchdog, OnlyAHangUpOnTheWatchedConnectionIsTheDisplaysLoss)
     standin_hold_watchdog(0);
     for (int fd : {first[0], first[1], second[0], third[0], third[1]})
         close(fd);
+}
+
+// The services started again after a run ended by a signal are not ended for the old request (the
+// watchdog, held throughout, looks only when asked).
+TEST_F(Events, ARunEndedByASignalLeavesNoEndingToTheNext)
+{
+    ASSERT_EQ(standin_hold_watchdog(1), 0);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_EQ(standin_hold_watchdog(1), 1) << "the request to end not seen";
+    bps_shutdown();
+    ASSERT_EQ(bps_initialize(), BPS_SUCCESS);
+    EXPECT_EQ(standin_hold_watchdog(1), 0) << "ended for the last run's signal";
+    standin_hold_watchdog(0);
 }

@@ -28,16 +28,16 @@ int RunPak(const std::vector<std::string>& args)
         return Fail(args[0] + ": " + std::strerror(errno));
     if (!S_ISDIR(info.st_mode))
         return Fail(args[0] + ": not a directory");
-    // The format has no checksum of its own: only a coded block is checked, by its decoder. So
-    // every file without a check of its own (the texts, levels, atlas and glyph tables) and the
-    // directory and block table are coded; the pictures and sounds carry theirs (PNG chunk CRCs,
-    // Ogg page CRCs) and follow the rest, in blocks coded only where that pays. The music is
-    // streamed while the game plays: it hardly shrinks under LZMA but would cost a decode of
-    // every block read, so it gets raw blocks of its own.
+    // The archive carries the sums of its files and directory (PakWriter), which vorn-pak and the
+    // game's start check hold them to; while the game plays, a read is checked only where a coded
+    // block's decoder does it. So every file without a check of its own (the texts, levels, atlas
+    // and glyph tables) and the directory are coded; the pictures and sounds carry theirs (PNG
+    // chunk CRCs, Ogg page CRCs) and follow the rest, in blocks coded only where that pays. The
+    // music is streamed while the game plays: it hardly shrinks under LZMA but would cost a decode
+    // of every block read, so it gets raw blocks of its own.
     VornTools::PakWriter::Options options;
     options.checkedEndings = {".png", ".ogg"};
     options.rawEndings = {"sounds/music.ogg", "sounds/musichelloween.ogg"};
-    options.table = VornTools::BlockFileWriter::STORE_CODED;
     options.threads = std::min(4u, Workers());
     VornTools::PakWriter writer(options);
     if (!writer.AddDirectory(args[0]))
