@@ -223,27 +223,27 @@ PngImageData::State PngImageData::Take(const u8* data, size_t size)
             const u64 room = m_limit - std::min<u64>(m_limit, m_stream->total_out) + 1;
             m_stream->next_out = out;
             m_stream->avail_out = static_cast<uInt>(std::min<u64>(sizeof(out), room));
-            const int result = inflate(m_stream, Z_NO_FLUSH);
+            // Z_FINISH: a stream that ends within one call (a small image's) needs no window kept.
+            // Short of its end it says Z_BUF_ERROR, whether the input or the room ran out.
+            const uInt before = m_stream->avail_in;
+            const int result = inflate(m_stream, Z_FINISH);
             if (result == Z_STREAM_END)
                 return m_state = ENDED;
             if (result == Z_MEM_ERROR) {
                 m_spent = true;
                 return m_state;
             }
-            if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_STREAM_ERROR) {
+            if (result != Z_OK && result != Z_BUF_ERROR) {
                 m_failure = m_stream->msg ? m_stream->msg : "not a zlib stream";
                 return m_state = FAILED;
             }
             if (m_stream->total_out > m_limit)
                 return m_state = FULL;
-            // Z_BUF_ERROR: all taken, nothing more to give out.
-            if (result == Z_BUF_ERROR)
-                break;
-        } while (m_stream->avail_in > 0 || m_stream->avail_out == 0);
-        data += piece - m_stream->avail_in;
-        size -= piece - m_stream->avail_in;
-        if (m_stream->avail_in > 0)
-            break;
+            if (m_stream->avail_in == before && m_stream->next_out == out)
+                break;  // no way on: nothing taken, nothing given
+        } while (m_stream->avail_out == 0 || m_stream->avail_in > 0);
+        data += piece;
+        size -= piece;
     }
     return m_state;
 }
