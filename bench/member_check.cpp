@@ -1,13 +1,14 @@
-// What `vorn-pak extract` does for each PNG or Ogg member: read it whole out of its archive, check
-// it by its chunks or pages, and write it to a file. Members made to cost the check the most, 4 MiB
-// each, are timed side by side in alternating rounds by this thread's CPU time, like with like:
-// - the check alone, in memory, over the check of a member of the same size that differs only in
-//   what is crafted: random bytes for patterns that hold no page or chunk, the same pages with
-//   random serial numbers for crafted ones, the largest pages for the smallest, a picture of the
-//   same size for crafted chunks or image data (the check inflates a picture's image data, as
-//   far as 64 times the member's size);
+// What `vorn-pak extract` does for each PNG or Ogg member of an archive without checksums: read it
+// whole out of its archive, check it by its chunks or pages, and write it to a file. Members made
+// to cost the check the most, of 1 MiB and of 2 MiB, are timed side by side in alternating rounds
+// by this thread's CPU time:
+// - the check alone, in memory, over the check of a plain member of the same size and format: a
+//   picture (its image data inflates about three times) for PNG, pages of 64 KiB for Ogg;
 // - the extract, over the extract of the same bytes stored alike under another name and not
 //   checked: the check's share.
+// A picture's image data is inflated as far as its header asks, which the input bounds (deflate
+// gives at most 1032 bytes a byte): the member of image data that inflates a thousand times costs
+// what a flat picture of its size costs, and is also compared with one.
 //
 //   bench_member_check
 #include <stdlib.h>
@@ -32,7 +33,7 @@ using namespace Vorn;
 namespace {
 
 typedef std::vector<u8> Bytes;
-const size_t SIZE = 4u << 20;
+size_t SIZE = 1u << 20;
 
 Bytes Repeat(const std::string& unit)
 {
@@ -94,24 +95,6 @@ Bytes OggPages(size_t segments, std::mt19937& rng, Serial serial, Flags flags)
     }
 }
 
-// Serial numbers that all fall in one bucket of a table of n of them that hashes a u32 to itself:
-// multiples of the table's bucket count, as many as fit in 32 bits.
-std::vector<u32> OneBucket(size_t n)
-{
-    for (;; n = n * 3 / 4) {
-        std::unordered_map<u32, int> table;
-        for (u32 i = 0; i < n; ++i)
-            table[i] = 0;
-        const u64 buckets = table.bucket_count();
-        if (buckets * n <= 0xffffffffull) {
-            std::vector<u32> serials(n);
-            for (size_t i = 0; i < n; ++i)
-                serials[i] = static_cast<u32>((i + 1) * buckets);
-            return serials;
-        }
-    }
-}
-
 void PutChunk(Bytes& out, const char* type, const Bytes& data)
 {
     const size_t at = out.size();
@@ -124,32 +107,37 @@ void PutChunk(Bytes& out, const char* type, const Bytes& data)
 }
 
 // A grey PNG whose one IDAT chunk holds image data of rows that fill gives, deflated until it
-// fills SIZE; then IEND.
+// fills SIZE; then IEND. Its header asks for width x height (its height, when 0, as far as the
+// image data goes: a picture whose header is exact).
 template <typename Fill>
-Bytes PngWithImageData(Fill fill)
+Bytes PngWithImageData(Fill fill, u32 width = 65535, u32 height = 65535)
 {
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    Bytes header(13, 0);
-    Put32(header, 0, 65535, true);
-    Put32(header, 4, 65535, true);
-    header[8] = 8;
-    PutChunk(png, "IHDR", header);
-    Bytes raw(1u << 20), deflated(SIZE - png.size() - 24);
+    // Room kept for what the stream's end flushes, so that the stream ends whole.
+    const size_t END_ROOM = 64u << 10;
+    Bytes raw(1u << 20), deflated(SIZE - 8 - 25 - 24);
     z_stream z{};
     deflateInit(&z, 9);
     z.next_out = deflated.data();
-    z.avail_out = static_cast<uInt>(deflated.size() - 64);
+    z.avail_out = static_cast<uInt>(deflated.size() - END_ROOM);
     while (z.avail_out > 0) {
         fill(raw);
         z.next_in = raw.data();
         z.avail_in = static_cast<uInt>(raw.size());
         deflate(&z, Z_NO_FLUSH);
     }
-    z.avail_out = 64;
+    z.avail_out = static_cast<uInt>(END_ROOM);
     z.avail_in = 0;
     deflate(&z, Z_FINISH);
     deflated.resize(z.total_out);
+    if (height == 0)
+        height = static_cast<u32>(z.total_in / (width + 1));
     deflateEnd(&z);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes header(13, 0);
+    Put32(header, 0, width, true);
+    Put32(header, 4, height, true);
+    header[8] = 8;
+    PutChunk(png, "IHDR", header);
     PutChunk(png, "IDAT", deflated);
     PutChunk(png, "IEND", Bytes());
     return png;
@@ -161,7 +149,7 @@ struct Member {
     Bytes bytes;
     const char* reference; // what it is compared with
     Bytes like;
-    const char* goal = "goal <= a few";
+    const char* goal = "goal <= 3";
 };
 
 bool Check(const Member& member, const Bytes& bytes)
@@ -189,59 +177,90 @@ double Extract(PakMount& pak, const std::string& name, bool checked, Bytes& buff
     return static_cast<double>(buffer.size());
 }
 
+// frame repeated to fill SIZE behind lead.
+Bytes Frames(const std::string& lead, const Bytes& frame, const std::string& tail = std::string())
+{
+    Bytes out(lead.begin(), lead.end());
+    while (out.size() + frame.size() + tail.size() <= SIZE)
+        out.insert(out.end(), frame.begin(), frame.end());
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
 std::vector<Member> Members()
 {
     std::mt19937 rng(3);
     const Bytes random = RandomBytes(SIZE, rng);
     const std::string end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    const std::string signature("\x89PNG\r\n\x1a\n", 8);
     auto one = [](u32) { return 7u; };
     auto first = [](u32 i) { return static_cast<u8>(i == 0 ? 2 : 0); };
     auto alone = [](u32) { return static_cast<u8>(6); };
-    const std::vector<u32> bucket = OneBucket(SIZE / 27);
-    const std::vector<u32> bucket1024 = OneBucket(1024);
-    std::vector<u32> randomSerials(SIZE / 27), random1024(1024);
-    for (u32& s : randomSerials)
-        s = static_cast<u32>(rng());
-    for (u32& s : random1024)
-        s = static_cast<u32>(rng());
-    auto of = [](const std::vector<u32>& serials) { return [&serials](u32 i) { return serials[i % serials.size()]; }; };
-    auto open = [](u32 i) { return static_cast<u8>(i < 1024 ? 2 : 0); };
-    // Behind the header chunk, empty chunks of two types in turn, so that none is a copy of the
-    // one before it.
+    auto serial = [&rng](u32) { return static_cast<u32>(rng()); };
+    const Bytes pages = OggPages(255, rng, one, first);
+    // Behind the header chunk, empty chunks of two types in turn.
     Bytes chunks = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     PutChunk(chunks, "IHDR", Bytes(13, 1));
     for (bool text = true; chunks.size() + 12 <= SIZE; text = !text)
         PutChunk(chunks, text ? "tEXt" : "tIME", Bytes());
     auto zeros = [](Bytes&) {};
-    // A picture's image data: samples of four levels, which inflate about three times.
-    const Bytes picture = PngWithImageData([&rng](Bytes& raw) {
+    auto levels = [&rng](Bytes& raw) {
         for (u8& b : raw)
             b = static_cast<u8>(rng() % 4 * 60);
-    });
+    };
+    // A picture's image data: samples of four levels, which inflate about three times.
+    const Bytes picture = PngWithImageData(levels, 4096, 0);
+    const Bytes flat = PngWithImageData(zeros, 65535, 0);
+    // A PNG start, whole: the signature and an intact header chunk; and one whose header chunk
+    // claims the rest of the data.
+    Bytes whole(signature.begin(), signature.end()), claims = whole, unmatched;
+    Bytes header(13, 0);
+    Put32(header, 0, 64, true);
+    Put32(header, 4, 64, true);
+    header[8] = 8;
+    PutChunk(whole, "IHDR", header);
+    PutChunk(claims, "IHDR", header);
+    // Each header chunk claiming the rest of the data, as far as it fits: a CRC taken over what a
+    // claim covers costs the rest of the data at each of them.
+    Bytes claiming = Frames("x", claims);
+    for (size_t at = 1; at + claims.size() <= claiming.size(); at += claims.size())
+        Put32(claiming, at + 8, static_cast<u32>(claiming.size() - at - 8 - 12), true);
+    unmatched = whole;
+    unmatched.back() ^= 1;
+    // The picture's image data again, one byte an IDAT chunk.
+    Bytes bytewise(picture.begin(), picture.begin() + 33);
+    for (size_t at = 33 + 8; bytewise.size() + 13 + 12 <= SIZE; ++at)
+        PutChunk(bytewise, "IDAT", Bytes(1, picture[at]));
+    PutChunk(bytewise, "IEND", Bytes());
+    const char* plainPng = "a picture of its size";
+    const char* plainOgg = "pages of 64 KiB";
     return {
         {"capture pattern with version 1 every 10 bytes", "v1.ogg", Repeat(std::string("OggS\x01\xff\xff\xff\xff\xff", 10)),
-         "random bytes", random},
-        {"capture pattern one byte off every 5 bytes", "near.ogg", Repeat(std::string("OggT\0", 5)), "random bytes",
-         random},
-        {"the capture pattern's first letter, end to end", "o.ogg", Bytes(SIZE, 'O'), "random bytes", random},
-        {"intact pages of 27 bytes", "tiny.ogg", OggPages(0, rng, one, first), "intact pages of 64 KiB",
-         OggPages(255, rng, one, first)},
-        {"27-byte pages each a stream of its own, serials in one bucket", "alone.ogg",
-         OggPages(0, rng, of(bucket), alone), "the same with random serials", OggPages(0, rng, of(randomSerials), alone)},
-        {"1024 streams open, 27-byte pages of each in turn, serials in one bucket", "open.ogg",
-         OggPages(0, rng, of(bucket1024), open), "the same with random serials",
-         OggPages(0, rng, of(random1024), open)},
-        {"the end chunk but its last byte, end to end", "end.png", Repeat(end.substr(0, 11)), "random bytes", random},
-        {"the end chunk's type and CRC, end to end", "type.png", Repeat(end.substr(4)), "random bytes", random},
-        {"intact empty chunks behind the header chunk", "tiny.png", chunks, "a picture of its size", picture},
-        {"image data that inflates a thousand times", "deflated.png", PngWithImageData(zeros), "a picture of its size",
-         picture, "bounded: inflated as far as 64 times its size"},
+         plainOgg, pages},
+        {"capture pattern one byte off every 5 bytes", "near.ogg", Repeat(std::string("OggT\0", 5)), plainOgg, pages},
+        {"the capture pattern's first letter, end to end", "o.ogg", Bytes(SIZE, 'O'), plainOgg, pages},
+        {"intact pages of 27 bytes", "tiny.ogg", OggPages(0, rng, one, first), plainOgg, pages},
+        {"27-byte pages each a stream of its own", "alone.ogg", OggPages(0, rng, serial, alone), plainOgg, pages},
+        {"the end chunk but its last byte, end to end", "end.png", Repeat(end.substr(0, 11)), plainPng, picture},
+        {"the end chunk's type and CRC, end to end", "type.png", Repeat(end.substr(4)), plainPng, picture},
+        {"signatures and header chunks claiming the rest, behind a byte", "claims.png", claiming, plainPng, picture},
+        {"whole PNG starts held behind a byte, the end chunk last", "held.png", Frames("x", whole, end), plainPng,
+         picture},
+        {"the end chunk, then whole PNG starts held", "after.png", Frames("x" + end, whole), plainPng, picture},
+        {"signatures and header chunks failing their CRCs, behind a byte", "unmatched.png", Frames("x", unmatched),
+         plainPng, picture},
+        {"intact empty chunks behind the header chunk", "tiny.png", chunks, plainPng, picture},
+        {"image data one byte an IDAT chunk", "bytewise.png", bytewise, plainPng, picture},
+        {"image data that inflates a thousand times, its header asking more", "deflated.png", PngWithImageData(zeros),
+         "a flat picture of its size", flat, "goal <= 3; inflated as far as the header asks, which the input bounds"},
+        {"a flat picture (image data that inflates a thousand times, its header exact)", "flat.png", flat, plainPng,
+         picture, "a plain member, inflated as a decoder would"},
     };
 }
 
 } // namespace
 
-int main()
+int Run()
 {
     const std::vector<Member> members = Members();
     char folder[] = "/tmp/bench_member_check.XXXXXX";
@@ -278,9 +297,9 @@ int main()
         };
         const SideBySide::Ratio share =
             SideBySide::Compare(extract(member.name + ".bin", false, a), extract(member.name, true, b));
-        std::printf("%s (%s): check %.2f ms per MiB, extract %.2f ms per MiB%s\n", member.what, member.name.c_str(),
-                    1e3 * (1 << 20) / alone.rateB, 1e3 * (1 << 20) / share.rateB,
-                    Check(member, member.bytes) ? "" : " (refused)");
+        std::printf("%s (%s): check %.2f ms per MiB (plain %.2f), extract %.2f ms per MiB%s\n", member.what,
+                    member.name.c_str(), 1e3 * (1 << 20) / alone.rateB, 1e3 * (1 << 20) / alone.rateA,
+                    1e3 * (1 << 20) / share.rateB, Check(member, member.bytes) ? "" : " (refused)");
         SideBySide::Print(("  check over " + std::string(member.reference)).c_str(), alone,
                           member.goal);
         SideBySide::Print("  extract over its bytes unchecked", share, "the check's share");
@@ -289,5 +308,16 @@ int main()
     std::remove(out.c_str());
     std::remove(archive.c_str());
     rmdir(folder);
+    return status;
+}
+
+int main()
+{
+    int status = 0;
+    for (const size_t size : {size_t(1) << 20, size_t(2) << 20}) {
+        SIZE = size;
+        std::printf("Members of %zu MiB:\n", size >> 20);
+        status |= Run();
+    }
     return status;
 }

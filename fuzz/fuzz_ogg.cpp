@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the Ogg Vorbis source as a cached stream plays them: open over a memory
 // copy, read, seek and rewind; decode it whole into a memory buffer; and play it on a looping
-// mixer channel, which also converts its rate and channels; and through the page walk.
+// mixer channel, which also converts its rate and channels; and through the archive tool's content check.
 #include <cstdint>
 #include <vector>
 
+#include "ContentCheck.h"
 #include "sound/AudioBuffer.h"
 #include "sound/AudioOgg.h"
 #include "sound/mixer/Mixer.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     std::string why;
-    AudioOgg::CheckPages(data, size, why);
+    VornPak::CheckContent("x.ogg", data, size, why);
     SmartPtr<AudioSource> ogg = Open(data, size);
     if (!ogg)
         return 0;

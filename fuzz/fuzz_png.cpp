@@ -1,7 +1,9 @@
 // PNG bytes through the image loader factory, as every image of the game is loaded; without a GL
-// context the surface keeps its pixels in the upload buffer; and through both chunk walks.
+// context the surface keeps its pixels in the upload buffer; and through the game's whole-file check
+// and the archive tool's content check.
 #include <cstdint>
 
+#include "ContentCheck.h"
 #include "graphics/image/ImageLoader.h"
 #include "graphics/image/PngImageLoader.h"
 #include "graphics/surface/Surface.h"
@@ -12,7 +14,7 @@ using namespace Vorn;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string why;
-    PngImageLoader::CheckChunks(data, size, why);
+    VornPak::CheckContent("x.png", data, size, why);
     PngImageLoader::CheckWhole(data, size, why);
     SmartPtr<CachedFile> file(new CachedFile(data, static_cast<u32>(size), false));
     // Inputs another loader would take belong to the other targets.

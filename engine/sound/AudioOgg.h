@@ -14,28 +14,45 @@ struct OggVorbis_File;
 
 namespace Vorn {
 
+// One Ogg page as OggPageWalker reads it.
+struct OggPage {
+    size_t offset = 0;
+    size_t length = 0;       // its header, segment table and body; 0 when they run past the data's end
+    bool captured = false;   // "OggS" and version 0 at its start
+    bool crcMatches = false; // taken over the page with a capture pattern of its own, so that it also
+                             // matches for a page whose start alone is damaged
+    u8 flags = 0;            // FIRST_PAGE, LAST_PAGE, continued packet
+    u32 serial = 0;
+    u32 sequence = 0;
+};
+
+// Reads Ogg pages out of bytes held in memory, as libogg's page seek does, and judges nothing:
+// what a caller makes of the pages' order, sequence numbers or the bytes between them is its own.
+class OggPageWalker {
+public:
+    static const u8 FIRST_PAGE = 0x02;
+    static const u8 LAST_PAGE = 0x04;
+    static const size_t HEADER = 27;
+    static const size_t CAPTURE = 5; // "OggS" and version 0
+
+    OggPageWalker(const u8* data, size_t size) : m_data(data), m_size(data ? size : 0) {}
+    // The page whose header would start at at, read whatever its first bytes hold (captured tells);
+    // false when fewer than a header's bytes are left there.
+    bool PageAt(size_t at, OggPage& page) const;
+    // Where the next capture pattern lies at or after at; the size when none does. Linear.
+    size_t FindCapture(size_t at) const;
+
+private:
+    const u8* m_data;
+    size_t m_size;
+};
+
 class AudioOgg : public AudioSource {
 public:
     // A source decoding file, which it keeps. Null when file is null, is not Ogg Vorbis, holds a
     // stream of other than one or two channels, or one whose first audio does not decode (a
     // damaged setup header, on which the decoder's seeking would fault). Count 0.
     static AudioOgg* Open(const SmartPtr<File>& file);
-    // Checks an Ogg stream held whole in memory without decoding it, by the pages it holds. The
-    // pages start at 0 or after an ID3v2 tag and follow one another, each inside the data with a
-    // CRC that matches. Each stream (by serial number) starts with a page flagged as its first
-    // and numbers its pages in turn, also after one flagged as its last (some programs write
-    // pages there); a first page while its stream is open, or after the other pages of its link
-    // have begun, is damage. A chain's next link begins once every stream has ended. Bytes after
-    // the last page carry no check once every stream has ended (a tag, padding); but a start
-    // that is a damaged page's (most of "OggS" and version 0 there, wiped, a CRC that matches once
-    // they are put right, or bytes before an intact page) is damage, and so are pages that stop
-    // and start again. A stream need not end with an end-of-stream page (a cut between pages),
-    // and data holding no intact page passes (an empty file; other data that holds "OggS" by
-    // chance): any file a program wrote passes, while damage of any size to the pages fails. On
-    // failure, why says what is wrong. Linear in size, on any data, whatever its serial numbers.
-    // Stricter than the decoder, which skips damaged pages and does not miss every lost page (a
-    // sound's first audio page), so that a raw copy is known whole.
-    static bool CheckPages(const u8* data, size_t size, std::string& why);
     ~AudioOgg() override;
 
     // Decodes until bytes are delivered or the stream ends. A hole in the data (lost pages) is

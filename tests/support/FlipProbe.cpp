@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Content.h"
+#include "ContentCheck.h"
 #include "DataCheck.h"
 #include "LevelFile.h"
 #include "Mounts.h"
@@ -190,11 +191,8 @@ Outcome ReadMembers(PakMount& pak, const Layout& layout, uint64_t fileOffset)
             continue;
         // What vorn-pak extract refuses, naming it: a member that reads short or fails its format's check.
         std::string why;
-        const std::string kind = Kind(member.name);
-        outcome.extractUnsaid |=
-            !file || !(bytes.size() != member.bytes.size() ||
-                       (kind == ".png" && !Vorn::PngImageLoader::CheckChunks(bytes.data(), bytes.size(), why)) ||
-                       (kind == ".ogg" && !Vorn::AudioOgg::CheckPages(bytes.data(), bytes.size(), why)));
+        outcome.extractUnsaid |= !file || !(bytes.size() != member.bytes.size() ||
+                                            !VornPak::CheckContent(member.name, bytes.data(), bytes.size(), why));
         // A member the flip took out of the directory is missing, which nothing but the start's
         // check of the members the game needs would say.
         const PakMount::Entry* entry = pak.FindEntry(member.name.c_str());

@@ -7,8 +7,82 @@
 
 struct png_struct_def;
 struct png_info_def;
+struct z_stream_s;
 
 namespace Vorn {
+
+// One chunk of a PNG (or of MNG and JNG, which share its chunk layout) as PngChunkWalker finds it.
+struct PngChunk {
+    size_t offset = 0;        // of its length field
+    u32 length = 0;           // as stored: a claim, which may run past the data
+    u32 type = 0;             // its four type bytes, big-endian
+    bool typeValid = false;   // four ASCII letters
+    bool fits = false;        // its length is below 2^31 and its data and CRC lie inside the data
+    bool crcMatches = false;  // taken only when it fits
+    const u8* data = nullptr; // its data, when it fits
+};
+
+// Walks the chunks of bytes held in memory from a given offset (the end of the signature), as
+// libpng reads them: each chunk in turn, reported whole or not. The walk ends at the end of the
+// data, or after a chunk that does not fit (nothing after it can be told apart). It judges nothing:
+// what a caller makes of an ending, an order or a copy is its own.
+class PngChunkWalker {
+public:
+    PngChunkWalker(const u8* data, size_t size, size_t offset = 8) : m_data(data), m_size(data ? size : 0), m_at(offset) {}
+    // The next chunk; false when the walk has ended. A chunk cut by the data's end is given (not
+    // fitting) when at least its length and type are there; fewer bytes are told by Rest().
+    bool Next(PngChunk& chunk);
+    // Bytes left where the walk stands: after the last chunk given, or a cut of fewer than eight.
+    size_t Rest() const { return m_at <= m_size ? m_size - m_at : 0; }
+    size_t Offset() const { return m_at; }
+
+    static constexpr u32 Type(const char (&name)[5])
+    {
+        return static_cast<u32>(static_cast<u8>(name[0])) << 24 | static_cast<u32>(static_cast<u8>(name[1])) << 16 |
+               static_cast<u32>(static_cast<u8>(name[2])) << 8 | static_cast<u8>(name[3]);
+    }
+
+private:
+    const u8* m_data;
+    size_t m_size;
+    size_t m_at;
+    bool m_ended = false;
+};
+
+// The zlib stream that a PNG's IDAT chunks carry together, inflated as the chunks come into a
+// buffer thrown away, and what became of it: as libpng inflates it, but never further than the
+// size the header asks for (more output than that is not read by libpng, so it is not looked at).
+// The work is linear in the data given whatever it holds: deflate gives at most 1032 bytes a byte.
+class PngImageData {
+public:
+    enum State { GOING, ENDED, FAILED, FULL };
+
+    // inflated: the exact size of the image data the header asks for (InflatedSize).
+    explicit PngImageData(u64 inflated);
+    ~PngImageData();
+    PngImageData(const PngImageData&) = delete;
+    PngImageData& operator=(const PngImageData&) = delete;
+
+    // Takes the data of the next IDAT chunk. Data after the stream's end is left alone, as libpng
+    // leaves it. Without the memory to inflate, the state stays GOING and Spent() is true.
+    State Take(const u8* data, size_t size);
+    State GetState() const { return m_state; }
+    bool Spent() const { return m_spent; }
+    // zlib's word for a FAILED stream (a data error, an Adler-32 that does not match).
+    const std::string& Failure() const { return m_failure; }
+
+    // The inflated size of an image of the header's 13 bytes (width, height, bit depth, colour
+    // type, compression, filter, interlace): a filter byte and the packed samples of each row of
+    // each pass. 0 when the header is no valid one; saturated at the largest u64.
+    static u64 InflatedSize(const u8* header, size_t size);
+
+private:
+    z_stream_s* m_stream = nullptr;
+    u64 m_limit;
+    State m_state = GOING;
+    bool m_spent = false;
+    std::string m_failure;
+};
 
 class PngImageLoader final : public ImageLoader {
 public:
@@ -22,25 +96,8 @@ public:
     // True when the stream starts with the first four bytes of the PNG signature.
     static bool CanLoad(SeekableStream* stream);
 
-    // Checks a PNG held whole in memory by its chunks: after the signature, each chunk up to and
-    // including IEND (or the end of the data) must lie inside the data with a CRC that matches
-    // and a type of four letters, the header chunk first, none a copy of the one before it; a
-    // PNG's chunks must keep PNG's order (the colour chunks before the palette, the palette's own
-    // after it, these before the image data, whose chunks follow one another), a palette image
-    // must have its palette, and the image data must inflate to its end with the last IDAT chunk
-    // (inflated into a buffer thrown away, as far as 64 times the data's size). What follows IEND
-    // is not looked at (libpng never reads it). Data that does not start with the signature is
-    // still judged a PNG, with a damaged start, when it carries the marks of one: a signature half
-    // there or wiped, an intact chunk right after it, or the end chunk before any whole PNG the
-    // data holds (an icon's or an archive's); other data (HDF5's among it, with a signature of the
-    // same kind) holds no PNG and passes. MNG and JNG are walked the same way, behind their own
-    // signatures and header chunks. On failure, why says what is wrong. For a raw copy that stands
-    // in for a decode: damage of any size up to IEND fails, though chunks lost or reordered that
-    // leave a valid PNG (a text chunk, say) pass. Linear in size, on any data.
-    static bool CheckChunks(const u8* data, size_t size, std::string& why);
-
-    // The stricter check for a PNG known to be one and whole (as the data builder writes them):
-    // the exact signature, IHDR first, and every chunk intact up to IEND.
+    // The check of a PNG known to be one and whole (as the data builder writes them): the exact
+    // signature, IHDR first, and every chunk intact up to IEND.
     static bool CheckWhole(const u8* data, size_t size, std::string& why);
 
     Surface* Load() override;

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <map>
+#include <algorithm>
 #include <random>
-#include <set>
-#include <sstream>
 #include <string>
 
 #include "Decode.h"
@@ -193,17 +192,11 @@ TEST(PngLoader, DamagedFilesYieldNothing)
     const Bytes8 good = EncodePngRgb(16, 16, pixels, true);
     ASSERT_TRUE(Decode(good));
 
-    // Cut anywhere before the end chunk: the image is incomplete. The chunk walk refuses a cut
-    // inside a chunk; a cut between chunks or in the signature leaves no chunk that is damaged.
-    std::set<size_t> between = {8};
-    for (size_t at = 8; at + 12 <= good.size(); between.insert(at))
-        at += 12 + (u32(good[at]) << 24 | u32(good[at + 1]) << 16 | u32(good[at + 2]) << 8 | good[at + 3]);
+    // Cut anywhere before the end chunk: the image is incomplete, and not whole.
     std::string why;
     for (size_t n = 0; n + 12 < good.size(); n += (n < 64 ? 1 : 7)) {
         const Bytes8 cut(good.begin(), good.begin() + n);
         EXPECT_FALSE(Decode(cut)) << "cut at " << n;
-        EXPECT_EQ(PngImageLoader::CheckChunks(cut.data(), cut.size(), why), n < 8 || between.count(n) > 0)
-            << "cut at " << n;
         EXPECT_FALSE(PngImageLoader::CheckWhole(cut.data(), cut.size(), why)) << "cut at " << n;
     }
     // A flipped byte inside the image data fails its checksum.
@@ -244,8 +237,8 @@ TEST(PngLoader, OversizedHeadersAreRefusedBeforeAllocation)
 // Every chunk's CRC is the only check a PNG stored raw in an archive has. One flipped bit
 // anywhere after the signature, in a critical or an ancillary chunk (here the transparency),
 // either leaves the pixels as they were or refuses the image and tells the stream why, with
-// libpng's message; the pixels never come out different. The chunk walk, which inflates nothing,
-// refuses every one of them, the end chunk's and the signature's too.
+// libpng's message; the pixels never come out different. The whole-file check, which inflates
+// nothing, refuses every one of them, the end chunk's and the signature's too.
 TEST(PngLoader, AnyFlippedBitIsRefusedAndSaidOrChangesNothing)
 {
     struct RecordingFile : CachedFile {
@@ -260,13 +253,11 @@ TEST(PngLoader, AnyFlippedBitIsRefusedAndSaidOrChangesNothing)
     const Bytes8 good = EncodePng(params);
     const Bytes8 expected = VornTest::Bytes(*Decode(good));
     std::string why;
-    EXPECT_TRUE(PngImageLoader::CheckChunks(good.data(), good.size(), why)) << why;
     EXPECT_TRUE(PngImageLoader::CheckWhole(good.data(), good.size(), why)) << why;
     int refused = 0;
     for (size_t at = 0; at < good.size(); ++at) {
         Bytes8 bad(good);
         bad[at] ^= static_cast<u8>(1u << (at % 8));
-        EXPECT_FALSE(PngImageLoader::CheckChunks(bad.data(), bad.size(), why)) << at;
         EXPECT_FALSE(PngImageLoader::CheckWhole(bad.data(), bad.size(), why)) << at;
         if (at < 8)
             continue;
@@ -286,7 +277,7 @@ TEST(PngLoader, AnyFlippedBitIsRefusedAndSaidOrChangesNothing)
     // All but the end chunk, which nothing after the last row reads.
     EXPECT_EQ(refused, static_cast<int>(good.size() - 8 - 12));
 
-    // Damage of more than one byte is refused by both checks as one bit is, wherever it lies:
+    // Damage of more than one byte is refused as one bit is, wherever it lies:
     // spans zeroed (the signature with the header chunk, all from some byte on, as a lost sector
     // leaves a small file), runs of bytes overwritten, and two bits flipped far apart. (Random
     // bytes over nearly all of it would leave no PNG to tell.)
@@ -304,108 +295,7 @@ TEST(PngLoader, AnyFlippedBitIsRefusedAndSaidOrChangesNothing)
         }
         if (bad == good)
             continue;
-        EXPECT_FALSE(PngImageLoader::CheckChunks(bad.data(), bad.size(), why)) << i;
         EXPECT_FALSE(PngImageLoader::CheckWhole(bad.data(), bad.size(), why)) << i;
-    }
-}
-
-// Chunks each intact but lost, written twice or swapped with the next (as a faulty copy leaves
-// them) are refused by the chunk walk unless what is left is a PNG the loader reads: the walk lets
-// nothing through that the loader would refuse, and refuses most. So is the end chunk with its
-// type and CRC set to 0xFF bytes (the CRC of four of them); a whole PNG that other data holds (an
-// icon) is no damage of that data.
-TEST(PngLoader, ChunksLostRepeatedOrSwappedAreRefused)
-{
-    std::mt19937 rng(3);
-    Bytes8 indices(128 * 128);
-    for (u8& b : indices)
-        b = static_cast<u8>(rng());
-    PngParams params = Params(128, 128, PNG_COLOR_TYPE_PALETTE, 8, indices);
-    params.palette = Bytes8(indices.begin(), indices.begin() + 768);
-    params.withTransparency = true;
-    params.transparency = {0, 128, 255};
-    const Bytes8 good = EncodePng(params);
-    std::vector<Bytes8> chunks;
-    for (size_t at = 8; at + 12 <= good.size(); at += chunks.back().size())
-        chunks.emplace_back(good.begin() + at, good.begin() + at + 12 + (good[at + 2] << 8 | good[at + 3]));
-    ASSERT_GE(chunks.size(), 6u);  // IHDR PLTE tRNS, two IDAT chunks or more, IEND
-    auto join = [](const std::vector<Bytes8>& parts) {
-        Bytes8 out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-        for (const Bytes8& part : parts)
-            out.insert(out.end(), part.begin(), part.end());
-        return out;
-    };
-    ASSERT_EQ(join(chunks), good);
-    std::string why;
-    size_t refused = 0, events = 0;
-    for (size_t i = 0; i < chunks.size(); ++i) {
-        std::vector<Bytes8> removed = chunks, twice = chunks, swapped = chunks;
-        removed.erase(removed.begin() + i);
-        twice.insert(twice.begin() + i, chunks[i]);
-        std::swap(swapped[i], swapped[std::min(i + 1, chunks.size() - 1)]);
-        for (const Bytes8& bad : {join(removed), join(twice), join(swapped)}) {
-            if (bad == good)
-                continue;
-            ++events;
-            const bool passed = PngImageLoader::CheckChunks(bad.data(), bad.size(), why);
-            refused += !passed;
-            EXPECT_TRUE(!passed || Decode(bad)) << "chunk " << i << " of " << chunks.size();
-        }
-    }
-    EXPECT_GE(refused, events - 3);  // tRNS lost, IEND lost (a cut) or written twice (after the end)
-    Bytes8 wiped = good;
-    std::fill(wiped.end() - 8, wiped.end(), 0xff);
-    EXPECT_FALSE(PngImageLoader::CheckChunks(wiped.data(), wiped.size(), why));
-    Bytes8 icon = {0, 0, 1, 0, 1, 0, 128, 128, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 22, 0, 0, 0};
-    icon.insert(icon.end(), good.begin(), good.end());
-    EXPECT_TRUE(PngImageLoader::CheckChunks(icon.data(), icon.size(), why)) << why;
-}
-
-// Chunks in the places PNG gives them pass, as programs write them; out of their places they are
-// refused, each intact: a colour chunk after the palette, the palette's own before it, a chunk
-// after the image data that belongs before it, image data split by another chunk, a palette image
-// without its palette, no image data, the header not first.
-TEST(PngLoader, ChunksOutOfTheirPlacesAreRefused)
-{
-    PngParams params = Params(4, 4, PNG_COLOR_TYPE_PALETTE, 8, Bytes8(16, 1));
-    params.palette = {10, 20, 30, 40, 50, 60};
-    const Bytes8 png = EncodePng(params);
-    auto chunk = [](const std::string& type, const Bytes8& data) {
-        Bytes8 out(12 + data.size());
-        std::copy(type.begin(), type.end(), out.begin() + 4);
-        std::copy(data.begin(), data.end(), out.begin() + 8);
-        const u32 crc = Crc32(out.data() + 4, 4 + data.size());
-        for (int i = 0; i < 4; ++i) {
-            out[i] = u8(data.size() >> (24 - 8 * i));
-            out[8 + data.size() + i] = u8(crc >> (24 - 8 * i));
-        }
-        return out;
-    };
-    std::map<std::string, Bytes8> chunks = {{"gAMA", chunk("gAMA", {0, 0, 177, 143})}, {"tRNS", chunk("tRNS", {0})},
-                                            {"bKGD", chunk("bKGD", {1})}, {"pHYs", chunk("pHYs", Bytes8(9, 1))},
-                                            {"tEXt", chunk("tEXt", {'a', 0, 'b'})}};
-    for (size_t at = 8; at + 12 <= png.size(); at += chunks[std::string(png.begin() + at + 4, png.begin() + at + 8)].size())
-        chunks[std::string(png.begin() + at + 4, png.begin() + at + 8)] =
-            Bytes8(png.begin() + at, png.begin() + at + 12 + (png[at + 2] << 8 | png[at + 3]));
-    const Bytes8 data(chunks["IDAT"].begin() + 8, chunks["IDAT"].end() - 4);
-    chunks["IDA1"] = chunk("IDAT", Bytes8(data.begin(), data.begin() + data.size() / 2));
-    chunks["IDA2"] = chunk("IDAT", Bytes8(data.begin() + data.size() / 2, data.end()));
-    const struct {
-        const char* order;
-        bool passes;
-    } CASES[] = {
-        {"IHDR gAMA PLTE tRNS bKGD pHYs IDA1 IDA2 tEXt IEND", true}, {"IHDR pHYs PLTE tEXt IDAT IEND", true},
-        {"IHDR PLTE gAMA IDAT IEND", false}, {"IHDR tRNS PLTE IDAT IEND", false}, {"IHDR PLTE IDAT pHYs IEND", false},
-        {"IHDR PLTE IDA1 tEXt IDA2 IEND", false}, {"IHDR IDAT IEND", false}, {"IHDR PLTE IEND", false},
-        {"PLTE IHDR IDAT IEND", false},
-    };
-    for (const auto& c : CASES) {
-        Bytes8 file(png.begin(), png.begin() + 8);
-        std::istringstream types(c.order);
-        for (std::string type; types >> type;)
-            file.insert(file.end(), chunks[type].begin(), chunks[type].end());
-        std::string why;
-        EXPECT_EQ(PngImageLoader::CheckChunks(file.data(), file.size(), why), c.passes) << c.order << ": " << why;
     }
 }
 
@@ -428,4 +318,40 @@ TEST(PngLoader, AChunksClaimIsNeverAllocated)
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The chunk walker gives each chunk libpng wrote, intact; the image data of every kind of header
+// libpng writes inflates to exactly the size InflatedSize gives.
+TEST(PngLoader, WalkerGivesTheChunksAndTheImageDataItsSize)
+{
+    const int KINDS[][3] = {{0, 1, 1}, {0, 2, 1}, {0, 4, 1}, {0, 8, 1}, {0, 16, 1}, {2, 8, 3}, {2, 16, 3},
+                            {3, 1, 1}, {3, 4, 1}, {3, 8, 1}, {4, 8, 2}, {4, 16, 2}, {6, 8, 4}, {6, 16, 4}};
+    std::mt19937 rng(7);
+    for (const auto& kind : KINDS) {
+        for (bool interlaced : {false, true}) {
+            const int w = 1 + static_cast<int>(rng() % 13), h = 1 + static_cast<int>(rng() % 11);
+            PngParams params = Params(w, h, kind[0], kind[1], Bytes8(static_cast<size_t>(h * ((w * kind[1] * kind[2] + 7) / 8))));
+            for (u8& b : params.rows)
+                b = static_cast<u8>(rng());
+            if (kind[0] == 3)
+                params.palette = Bytes8(3u << std::min(kind[1], 8), 9);
+            params.interlaced = interlaced;
+            const Bytes8 png = EncodePng(params);
+            PngChunkWalker walker(png.data(), png.size());
+            Bytes8 stream;
+            u64 size = 0;
+            for (PngChunk c; walker.Next(c);) {
+                ASSERT_TRUE(c.fits && c.crcMatches && c.typeValid) << c.offset;
+                if (c.type == PngChunkWalker::Type("IHDR"))
+                    size = PngImageData::InflatedSize(c.data, c.length);
+                if (c.type == PngChunkWalker::Type("IDAT"))
+                    stream.insert(stream.end(), c.data, c.data + c.length);
+            }
+            EXPECT_EQ(walker.Rest(), 0u);
+            Bytes8 inflated(static_cast<size_t>(size) + 64);
+            uLongf n = static_cast<uLongf>(inflated.size());
+            ASSERT_EQ(uncompress(inflated.data(), &n, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
+            EXPECT_EQ(n, size) << kind[0] << "/" << kind[1] << (interlaced ? " interlaced" : "");
+        }
+    }
 }

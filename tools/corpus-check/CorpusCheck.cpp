@@ -1,13 +1,15 @@
-// vorn-corpus-check: holds the checks `vorn-pak extract` makes against a folder of real files
-// (CORPUS/png.txt, ogg.txt and other.txt, one path a line, as the shared gather.sh writes them).
-// Every PNG and Ogg file must pass under its own name; every other file is checked as if named .png
-// and as if named .ogg, and what is refused is counted. Then each damage model is applied to each
-// PNG and Ogg file a few times, one event at a time. An event that changes a byte inside the
-// file's chunks or pages (as a walk of its own finds them) must be refused: one that passes is
-// silent, unless it leaves a file that real writers make too (alike, counted by kind: a cut
-// between pages, two streams' pages interleaved otherwise, a PNG that libpng reads whole or as it
-// reads the file itself). The exit status is 1 when a file is refused or unreadable, or an event
-// is silent.
+// vorn-corpus-check: holds the checks `vorn-pak extract` makes of members of archives without
+// checksums against a folder of real files (CORPUS/png.txt, ogg.txt and other.txt, one path a line,
+// as scripts/corpus/gather.sh writes them). Every PNG and Ogg file must pass under its own name;
+// every other file is checked as if named .png and as if named .ogg, and what is refused is
+// counted. Then each damage model is applied to each PNG and Ogg file a few times, one event at a
+// time. An event that changes a byte inside the file's chunks or pages (as a walk of its own finds
+// them) and passes is judged apart from the checks: silent when its format proves the damage (a
+// chunk or page that fails its CRC or is cut, a PNG without its end chunk or whose image data does
+// not inflate as far as the header's size, a damaged signature or page start); otherwise alike when it decodes to the
+// same picture (RGBA samples, transparency among them), or unproven: changed, with nothing in the
+// format to tell it (the archive's checksums tell it). The exit status is 1 when a file is refused
+// or unreadable, or an event is silent.
 //
 //   vorn-corpus-check [--sample N] [--png-events N] [--ogg-events N] [--jobs N] [--seed S]
 //                     [--examples N] CORPUS
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -163,17 +166,16 @@ bool WalkOgg(const Bytes& d, Layout& out)
     return true;
 }
 
-// libpng's judgement, apart from the checks: what it says of the data read whole as a PNG, every
-// CRC and every benign error taken as fatal; empty when it reads it whole.
+// The picture as libpng decodes it, apart from the checks: every sample as RGBA (the palette
+// and low bit depths expanded, transparency as alpha, 16-bit samples kept), with its size in front.
+// Empty when libpng refuses it (every CRC error taken as fatal) or it is too large to hold here.
 struct PngRead {
     const Bytes* data;
     size_t at;
-    std::string said;
 };
 
-void PngFail(png_structp png, png_const_charp message)
+void PngFail(png_structp png, png_const_charp)
 {
-    static_cast<PngRead*>(png_get_error_ptr(png))->said = message ? message : "?";
     png_longjmp(png, 1);
 }
 
@@ -188,47 +190,186 @@ void PngFeed(png_structp png, png_bytep out, size_t n)
     r->at += n;
 }
 
-bool DecodePngRows(png_structp png, png_infop info, std::vector<u8>& row)
+bool DecodeRgba(png_structp png, png_infop info, Bytes& out)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_read_info(png, info);
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    row.resize(png_get_rowbytes(png, info));
-    for (int pass = 0; pass < passes; ++pass) {
-        for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y)
-            png_read_row(png, row.data(), nullptr);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (static_cast<double>(rowBytes) * height > 512.0 * (1 << 20))
+        return false;
+    out.resize(8 + rowBytes * height);
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<u8>(width >> (24 - 8 * i));
+        out[4 + i] = static_cast<u8>(height >> (24 - 8 * i));
     }
-    png_read_end(png, info);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, &out[8 + y * rowBytes], nullptr);
+    }
     return true;
 }
 
-std::string PngJudgement(const Bytes& d)
+Bytes PngPicture(const Bytes& d)
 {
-    PngRead source = {&d, 0, ""};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, &PngFail, &PngWarn);
+    PngRead source = {&d, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngFail, &PngWarn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return "no memory";
+    Bytes picture;
+    if (info) {
+        png_set_read_fn(png, &source, &PngFeed);
+        png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+        png_set_user_limits(png, 1u << 15, 1u << 15);
+        if (!DecodeRgba(png, info, picture))
+            picture.clear();
     }
-    png_set_read_fn(png, &source, &PngFeed);
-    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
-    png_set_benign_errors(png, 0);
-    png_set_user_limits(png, 1u << 14, 1u << 14);
-    std::vector<u8> row;
-    DecodePngRows(png, info, row);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return source.said;
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return picture;
 }
 
-// One damage event: the damaged bytes, whether they differ inside the chunks or pages, and the
-// kind of real file they look like when they can be told from none.
+// Whether PNG proves the data damaged, judged apart from the checks: a start that is the
+// signature damaged (at most two bytes off, wiped, or followed by an intact header chunk, or the
+// end chunk before any whole PNG start the data holds); behind the signature, a chunk cut, failing its CRC or of a type that is
+// not four letters before the end chunk, no end chunk, or image data that does not inflate (zlib
+// refuses it, or it has not ended at the end chunk) as far as the size the header gives.
+bool PngProvesDamage(const Bytes& d)
+{
+    static const char* const SIGNATURES[] = {"\x89PNG\r\n\x1a\n", "\x8aMNG\r\n\x1a\n", "\x8bJNG\r\n\x1a\n"};
+    int which = 0;
+    while (which < 3 && (d.size() < 8 || std::memcmp(d.data(), SIGNATURES[which], 8) != 0))
+        ++which;
+    if (which == 3) {
+        for (const char* signature : SIGNATURES) {
+            int off = 0, wiped = 0;
+            for (size_t i = 0; i < 8; ++i) {
+                off += i >= d.size() || d[i] != static_cast<u8>(signature[i]);
+                wiped += i < d.size() && (d[i] == 0 || d[i] == static_cast<u8>(signature[i]));
+            }
+            int erased = 0;
+            for (size_t i = 0; i < 8; ++i)
+                erased += i < d.size() && (d[i] == 0xff || d[i] == static_cast<u8>(signature[i]));
+            if (off <= 2 || wiped == 8 || erased == 8)
+                return true;
+        }
+        auto header = [&d](size_t at, const char* type) {
+            return d.size() >= at + 25 && BE32(&d[at]) == 13 && crc32(0, &d[at + 4], 17) == BE32(&d[at + 21]) &&
+                   std::memcmp(&d[at + 4], type, 4) == 0;
+        };
+        if (header(8, "IHDR") || header(8, "MHDR") || header(8, "JHDR"))
+            return true;
+        // The end chunk before any whole PNG start that the data holds.
+        static const char END[] = "\0\0\0\0IEND\xae\x42\x60\x82";
+        const auto end = std::search(d.begin(), d.end(), END, END + 12);
+        for (auto at = d.begin(); (at = std::search(at, end, SIGNATURES[0], SIGNATURES[0] + 8)) != end; ++at) {
+            if (header(static_cast<size_t>(at - d.begin()) + 8, "IHDR"))
+                return false;
+        }
+        return end != d.end();
+    }
+    const u32 end = BE32(reinterpret_cast<const u8*>(which == 1 ? "MEND" : "IEND"));
+    z_stream z{};
+    bool inflating = false, ended = false, full = false, broken = false;
+    unsigned long long expected = 0;
+    std::vector<u8> out(1 << 16);
+    for (size_t at = 8;;) {
+        if (d.size() < at + 12)
+            break;
+        const u32 length = BE32(&d[at]), type = BE32(&d[at + 4]);
+        if (length > 0x7fffffffu || length > d.size() - at - 12 || crc32(0, &d[at + 4], length + 4) != BE32(&d[at + 8 + length]))
+            break;
+        if (!std::all_of(&d[at + 4], &d[at + 8], [](u8 c) { return std::isalpha(c); }))
+            break;
+        if (which == 0 && type == BE32(reinterpret_cast<const u8*>("IHDR")) && length == 13 && !expected) {
+            const u32 w = BE32(&d[at + 8]), h = BE32(&d[at + 12]);
+            const int depth = d[at + 16], colour = d[at + 17];
+            const int channels = colour == 0 || colour == 3 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 0;
+            for (int pass = 0; channels && pass < (d[at + 20] ? 7 : 1); ++pass) {
+                const unsigned long long cols = d[at + 20] ? PNG_PASS_COLS(w, pass) : w;
+                const unsigned long long rows = d[at + 20] ? PNG_PASS_ROWS(h, pass) : h;
+                if (cols && rows)
+                    expected += rows * (1 + (cols * channels * depth + 7) / 8);
+            }
+        }
+        if (which == 0 && type == BE32(reinterpret_cast<const u8*>("IDAT")) && expected && !ended && !full && !broken) {
+            if (!inflating)
+                inflating = inflateInit(&z) == Z_OK;
+            z.next_in = const_cast<u8*>(&d[at + 8]);
+            z.avail_in = length;
+            while (inflating && !ended && !full && !broken) {
+                // No further than one byte past the header's size: more is not read by libpng.
+                z.next_out = out.data();
+                z.avail_out = static_cast<uInt>(std::min<unsigned long long>(out.size(), expected + 1 - z.total_out));
+                const int r = inflate(&z, Z_NO_FLUSH);
+                ended = r == Z_STREAM_END;
+                broken = r == Z_DATA_ERROR || r == Z_NEED_DICT;
+                full = z.total_out > expected;
+                if (r == Z_BUF_ERROR || (z.avail_in == 0 && z.avail_out > 0))
+                    break;
+            }
+        }
+        at += 12 + length;
+        if (type == end) {
+            if (inflating)
+                inflateEnd(&z);
+            return broken || (expected && !ended && !full);
+        }
+    }
+    if (inflating)
+        inflateEnd(&z);
+    return true;
+}
+
+// Whether Ogg proves the data damaged, judged apart from the checks: behind any ID3v2 tags, pages
+// follow one another, and where they stop no page is cut or failing its CRC, no page start is
+// damaged (at most two of "OggS" and its version off, zeroed or set to 0xFF bytes at the very
+// start, or a CRC that matches with them put right), and no intact page comes later.
+bool OggProvesDamage(const Bytes& d)
+{
+    size_t at = 0;
+    for (size_t tag; at < d.size() && (tag = Id3v2Size(Bytes(d.begin() + at, d.begin() + std::min(d.size(), at + 10)))) > 0 &&
+                     tag <= d.size() - at;)
+        at += tag;
+    const size_t start = at;
+    for (size_t length; (length = OggPageAt(d, at)) > 0;)
+        at += length;
+    if (at == d.size())
+        return false;
+    int off = 0;
+    for (size_t i = 0; i < 5; ++i)
+        off += at + i >= d.size() || d[at + i] != static_cast<u8>("OggS"[i]);
+    if (d.size() - at >= 5 && off <= 2)
+        return true;
+    if (at == start && d.size() - at >= 4 &&
+        std::all_of(&d[at], &d[at + 4], [&](const u8& c) { return c == 0 || c == 0xff || c == static_cast<u8>("OggS"[&c - &d[at]]); }))
+        return true;
+    if (d.size() - at >= 27) {
+        Bytes fixed(d.begin() + at, d.end());
+        std::memcpy(fixed.data(), "OggS", 5);
+        if (OggPageAt(fixed, 0))
+            return true;
+    }
+    for (size_t from = at; from < d.size();) {
+        const void* next = memmem(&d[from], d.size() - from, "OggS", 5);
+        if (!next)
+            return false;
+        const size_t found = static_cast<size_t>(static_cast<const u8*>(next) - d.data());
+        if (at != start || OggPageAt(d, found))
+            return true;
+        from = found + 1;
+    }
+    return false;
+}
+
+// One damage event: the damaged bytes, and whether they differ inside the chunks or pages.
 struct Event {
     Bytes bytes;
     bool counted = false;
-    const char* alike = nullptr;
     size_t at = 0;
     std::string what; // the unit the event reached, for the report
 };
@@ -250,20 +391,6 @@ std::string UnitName(Kind kind, const Bytes& d, const Layout& l, size_t i)
         return name + std::string(reinterpret_cast<const char*>(&d[u.start + 4]), 4);
     return name + "flags " + std::to_string(d[u.start + 5]) + " serial " + std::to_string(u.tag) + " sequence " +
            std::to_string(LE32(&d[u.start + 18]));
-}
-
-const char* const CUT = "a cut between units";
-const char* const NOTHING_LEFT = "nothing of the format left";
-
-// Whether damage over [from, to) left nothing that marks the format: no chunk or page whole, no
-// capture pattern, less than half of PNG's signature.
-bool NothingLeft(Kind kind, const Layout& l, const Bytes& b, size_t from, size_t to)
-{
-    for (const Unit& u : l.units) {
-        if (u.end <= from || u.start >= to)
-            return false;
-    }
-    return kind == PNG ? from < 4 : memmem(b.data(), b.size(), "OggS", 4) == nullptr;
 }
 
 // The models that change bytes where they lie: in b, a copy of the file, over [from, to).
@@ -310,9 +437,8 @@ void Overwrite(int model, Kind kind, const Layout& l, size_t p, const Unit& u, B
 }
 
 // The models that move bytes: a sector repeated or lost, a unit repeated, removed or swapped with
-// the next. Each is counted where it reaches the chunks or pages, and alike where real files look
-// the same: a cut, two streams interleaved otherwise.
-void Move(int model, Kind kind, const Bytes& d, const Layout& l, size_t p, size_t ui, Event& e)
+// the next. Each is counted where it reaches the chunks or pages.
+void Move(int model, const Bytes& d, const Layout& l, size_t p, size_t ui, Event& e)
 {
     Bytes& b = e.bytes;
     const Unit& u = l.units[ui];
@@ -324,28 +450,17 @@ void Move(int model, Kind kind, const Bytes& d, const Layout& l, size_t p, size_
     } else if (model == SECTOR_LOST) {
         b.erase(b.begin() + s, b.begin() + t);
         e.counted = s < l.end && t > l.begin;
-        if (NothingLeft(kind, l, b, s, t))
-            e.alike = NOTHING_LEFT;
-        else if (t == d.size() && std::any_of(l.units.begin(), l.units.end(), [s](const Unit& x) { return x.start == s; }))
-            e.alike = CUT;
     } else if (model == UNIT_REPEATED) {
         b.insert(b.begin() + u.end, d.begin() + u.start, d.begin() + u.end);
         e.counted = u.end < l.end;
     } else if (model == UNIT_REMOVED) {
         b.erase(b.begin() + u.start, b.begin() + u.end);
         e.counted = true;
-        if (ui + 1 == l.units.size() && l.end == d.size())
-            e.alike = ui == 0 ? NOTHING_LEFT : CUT;
-        else if (kind == OGG && l.end == d.size() &&
-                 std::none_of(l.units.begin() + ui + 1, l.units.end(), [&u](const Unit& x) { return x.tag == u.tag; }))
-            e.alike = "a stream's last page lost where a cut of another interleaving would take it";
     } else if (model == UNIT_SWAPPED && ui + 1 < l.units.size()) {
         const Unit& v = l.units[ui + 1];
         std::copy(d.begin() + v.start, d.begin() + v.end, b.begin() + u.start);
         std::copy(d.begin() + u.start, d.begin() + u.end, b.begin() + u.start + (v.end - v.start));
         e.counted = b != d;
-        if (kind == OGG && u.tag != v.tag)
-            e.alike = "two streams' pages interleaved otherwise";
     }
 }
 
@@ -357,7 +472,7 @@ Event Damage(int model, Kind kind, const Bytes& d, const Layout& l, std::mt19937
     const size_t p = l.begin + rng() % (l.end - l.begin);
     const size_t ui = rng() % (model == UNIT_SWAPPED && l.units.size() > 1 ? l.units.size() - 1 : l.units.size());
     if (model == SECTOR_REPEATED || model == SECTOR_LOST || model >= UNIT_REPEATED) {
-        Move(model, kind, d, l, p, ui, e);
+        Move(model, d, l, p, ui, e);
         e.what = UnitName(kind, d, l, model >= UNIT_REPEATED ? ui : UnitAt(l, e.at));
         return e;
     }
@@ -367,8 +482,6 @@ Event Damage(int model, Kind kind, const Bytes& d, const Layout& l, std::mt19937
     e.what = UnitName(kind, d, l, model >= SIGNATURE_ZEROED ? ui : UnitAt(l, from));
     for (size_t i = std::max(from, l.begin); i < std::min(to, l.end) && !e.counted; ++i)
         e.counted = e.bytes[i] != d[i];
-    if (NothingLeft(kind, l, e.bytes, from, to))
-        e.alike = NOTHING_LEFT;
     return e;
 }
 
@@ -412,7 +525,8 @@ std::string Leaf(const std::string& path)
     return path.substr(path.rfind('/') + 1);
 }
 
-// Each damage model's events on one file, judged: refused, alike (the kind counted), or silent.
+// Each damage model's events on one file, judged: refused, silent (the format proves the damage),
+// alike (the same picture) or unproven.
 void DamageFile(Kind kind, size_t index, const std::string& path, const Bytes& d, const Options& o, Counts& c)
 {
     Layout layout;
@@ -422,8 +536,9 @@ void DamageFile(Kind kind, size_t index, const std::string& path, const Bytes& d
     }
     std::seed_seq seeds = {static_cast<unsigned>(o.seed), static_cast<unsigned>(kind), static_cast<unsigned>(index)};
     std::mt19937 rng(seeds);
-    std::string why, original;
-    bool judged = false;
+    std::string why;
+    Bytes picture;
+    bool decoded = false;
     for (int model = 0; model < MODELS; ++model) {
         const std::string named = std::string(KIND_NAMES[kind]) + " " + MODEL_NAMES[model];
         for (unsigned long i = 0; i < o.events[kind]; ++i) {
@@ -433,21 +548,17 @@ void DamageFile(Kind kind, size_t index, const std::string& path, const Bytes& d
             ++c.n[named + " events"];
             if (!VornPak::CheckContent(Leaf(path), e.bytes.data(), e.bytes.size(), why))
                 continue;
-            const char* alike = e.alike;
-            if (!alike && kind == PNG) {
-                if (!judged)
-                    original = PngJudgement(d);
-                judged = true;
-                const std::string judgement = PngJudgement(e.bytes);
-                alike = judgement.empty()       ? "a PNG that libpng reads whole"
-                        : judgement == original ? "a PNG that libpng reads as it reads the file"
-                                                : nullptr;
-            }
-            ++c.n[named + (alike ? " alike" : " silent")];
-            if (alike)
-                ++c.n["alike " + named + ": " + alike];
-            else
+            if (kind == PNG ? PngProvesDamage(e.bytes) : OggProvesDamage(e.bytes)) {
+                ++c.n[named + " silent"];
                 c.silent.push_back(named + ": " + path + " at byte " + std::to_string(e.at) + ", " + e.what);
+                continue;
+            }
+            if (kind == PNG && !decoded) {
+                picture = PngPicture(d);
+                decoded = true;
+            }
+            const bool same = kind == PNG && !picture.empty() && PngPicture(e.bytes) == picture;
+            ++c.n[named + (same ? " alike" : " unproven")];
         }
     }
 }
@@ -491,23 +602,20 @@ void Print(const Counts& c, const Options& o)
     std::printf("Damage, events that change a byte inside the chunks or pages (left out, no chunk or page walk "
                 "from the start: %ld PNG, %ld Ogg):\n",
                 c["PNG unwalked"], c["Ogg unwalked"]);
-    std::printf("  %-36s %10s %7s %7s | %10s %7s %7s\n", "model", "PNG events", "silent", "alike", "Ogg events",
-                "silent", "alike");
-    long total[6] = {};
+    std::printf("  %-36s %10s %7s %8s %7s | %10s %7s %8s\n", "model", "PNG events", "silent", "unproven", "alike",
+                "Ogg events", "silent", "unproven");
+    const char* const WHAT[] = {" events", " silent", " unproven", " alike"};
+    long total[8] = {};
     for (int m = 0; m <= MODELS; ++m) {
         std::printf("  %-36s", m < MODELS ? MODEL_NAMES[m] : "all");
-        for (int k = 0; k < 6; ++k) {
-            const char* const WHAT[] = {" events", " silent", " alike"};
-            const long n = m < MODELS ? c[std::string(KIND_NAMES[k / 3]) + " " + MODEL_NAMES[m] + WHAT[k % 3]] : total[k];
+        for (int k = 0; k < 7; ++k) {
+            const long n = m < MODELS ? c[std::string(KIND_NAMES[k / 4]) + " " + MODEL_NAMES[m] + WHAT[k % 4]] : total[k];
             total[k] += n;
-            std::printf(" %*ld%s", k % 3 ? 7 : 10, n, k == 2 ? " |" : k == 5 ? "\n" : "");
+            std::printf(" %*ld%s", k % 4 == 0 ? 10 : k % 4 == 2 ? 8 : 7, n, k == 3 ? " |" : k == 6 ? "\n" : "");
         }
     }
-    std::printf("Alike (the damaged file is one real writers make too):\n");
-    for (const auto& count : c.n) {
-        if (count.first.rfind("alike ", 0) == 0)
-            std::printf("  %s: %ld\n", count.first.c_str() + 6, count.second);
-    }
+    std::printf("Unproven: changed with nothing in the format to tell it (the archive's checksums tell it);\n"
+                "alike: the PNG decodes to the same RGBA samples.\n");
     lines = c.silent;
     std::sort(lines.begin(), lines.end());
     std::map<std::string, unsigned long> said;
