@@ -55,11 +55,12 @@ const char* const HELP =
     "A file is damaged when its bytes do not match its checksum or its compressed block does\n"
     "not decode. Damage to the checksums or the directory is said too (exit status 1), and\n"
     "withholds no file. An archive without checksums (made by an older build), or whose\n"
-    "checksums are both damaged, is checked as the engine reads it: a block that does not\n"
-    "decode, a PNG chunk or an Ogg page that fails its CRC, runs past the file's end or is out\n"
-    "of its place (files named .png .apng .mng .jng, or .ogg .oga .ogv .ogx .ogm .opus .spx,\n"
-    "in any case, or starting like one); bytes in no chunk or page, and files of other formats,\n"
-    "are not checked there.\n"
+    "checksums are both damaged, is checked by its files' formats: a block that does not\n"
+    "decode; a PNG chunk or an Ogg page that fails its CRC or runs past the file's end, a PNG\n"
+    "cut before its end chunk or whose image data does not inflate, a damaged signature or\n"
+    "capture pattern (files named .png .apng .mng .jng, or .ogg .oga .ogv .ogx .ogm .opus\n"
+    ".spx, in any case, or starting like one). The order and copies of chunks and pages are\n"
+    "not judged; bytes in no chunk or page, and files of other formats, are not checked there.\n"
     "\n"
     "Names are looked up without regard to case. Exit status: 0 done, 1 failed, 2 bad usage.\n";
 
