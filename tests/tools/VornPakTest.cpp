@@ -37,12 +37,8 @@ struct Result {
 std::string Quote(const std::string& arg)
 {
     std::string quoted = "'";
-    for (char c : arg) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
+    for (char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
@@ -84,12 +80,8 @@ protected:
         for (const std::string& a : args)
             command += " " + Quote(a);
         command += " >" + Quote(m_dir / "stdout") + " 2>" + Quote(m_dir / "stderr");
-        int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = Slurp(m_dir / "stdout");
-        r.err = Slurp(m_dir / "stderr");
-        return r;
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(m_dir / "stdout"), Slurp(m_dir / "stderr")};
     }
 
     // A refusal: status 1, nothing on stdout, one line on stderr that names the problem.
@@ -379,15 +371,9 @@ TEST_F(VornPakTest, ExtractNeverWritesOutsideTheOutputDirectory)
     // An archive made by hand whose one entry climbs out of the output directory.
     const std::string name = "../escaped";
     std::vector<uint8_t> content;
-    auto put = [&](uint32_t v) {
+    for (const size_t v : {size_t(1), size_t(0), 4 + 12 + 4 + name.size() + 1, size_t(3), name.size() + 1})
         for (int i = 0; i < 4; ++i)
             content.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    put(1);
-    put(0);
-    put(static_cast<uint32_t>(4 + 12 + 4 + name.size() + 1));
-    put(3);
-    put(static_cast<uint32_t>(name.size() + 1));
     content.insert(content.end(), name.begin(), name.end());
     content.push_back(0);
     content.insert(content.end(), {'b', 'a', 'd'});
@@ -637,35 +623,24 @@ TEST_F(VornPakTest, ChecksumsNameEveryChangedFileAndWithholdNoOther)
         }
         for (int event = 0; event < 60; ++event) {
             std::vector<uint8_t> bad = pak;
-            const size_t at = random() % bad.size(), span = 1 + random() % 700;
-            std::string kind;
-            switch (event % 5) {
-            case 0:
-                kind = "a bit flipped";
+            const size_t at = random() % bad.size(), span = 1 + random() % 700, sector = at / 512 * 512;
+            const char* const kinds[] = {"a bit flipped", "a span zeroed", "a sector repeated", "a cut", "bytes inserted"};
+            if (event % 5 == 0)
                 bad[at] ^= static_cast<uint8_t>(1u << random() % 8);
-                break;
-            case 1:
-                kind = "a span zeroed";
+            else if (event % 5 == 1)
                 std::fill(bad.begin() + at, bad.begin() + std::min(bad.size(), at + span), 0);
-                break;
-            case 2:
-                kind = "a sector repeated";
-                if (at / 512 * 512 + 1024 <= bad.size())
-                    std::copy_n(pak.begin() + at / 512 * 512, 512, bad.begin() + at / 512 * 512 + 512);
-                break;
-            case 3:
-                kind = "a cut";
+            else if (event % 5 == 2 && sector + 1024 <= bad.size())
+                std::copy_n(pak.begin() + sector, 512, bad.begin() + sector + 512);
+            else if (event % 5 == 3)
                 bad.resize(at);
-                break;
-            default: {
-                kind = "bytes inserted";
+            else if (event % 5 == 4) {
                 const std::vector<uint8_t> more = VornTest::RandomBytes(1 + span % 64, event);
                 bad.insert(bad.begin() + at, more.begin(), more.end());
             }
-            }
             if (bad == pak)
                 continue;
-            const std::string what = kind + " at " + std::to_string(at) + " of archive " + std::to_string(archive);
+            const std::string what = std::string(kinds[event % 5]) + " at " + std::to_string(at) + " of archive " +
+                                     std::to_string(archive);
             VornTest::WriteBytes(m_dir / "bad.pak", bad);
             const std::string out = m_dir / ("out" + std::to_string(archive) + "-" + std::to_string(event));
             const Result extracted = Run({"extract", m_dir / "bad.pak", out});
@@ -683,27 +658,24 @@ TEST_F(VornPakTest, ChecksumsNameEveryChangedFileAndWithholdNoOther)
             // Nothing written but files as stored; every file the engine reads as stored is written.
             for (const auto& file : written)
                 EXPECT_TRUE(files.count(file.first) && files.at(file.first) == file.second) << what << ": " << file.first;
-            std::set<std::string> changed;
+            const std::set<std::string> said = SaidDamaged(extracted.err);
+            bool changed = false;
             testing::internal::CaptureStderr(); // the engine's reader says damaged blocks too
             for (Vorn::u32 i = 0; i < mount->GetEntryCount(); ++i) {
                 const std::string name = mount->GetName(*mount->GetEntry(i));
                 Vorn::SmartPtr<Vorn::File> entry(mount->Open(name.c_str()));
                 std::vector<uint8_t> bytes(entry ? entry->GetSize() : 0);
                 const bool whole = entry && entry->Read(bytes.data(), bytes.size()) == static_cast<Vorn::s32>(bytes.size());
-                if (whole && files.count(name) && files.at(name) == bytes)
-                    EXPECT_TRUE(written.count(name)) << what << ": " << name << " withheld: " << extracted.err;
-                else
-                    changed.insert(name);
+                const bool stored = files.count(name) && whole && files.at(name) == bytes;
+                EXPECT_TRUE(!stored || written.count(name)) << what << ": " << name << " withheld: " << extracted.err;
+                // A damaged name is said as it reads now.
+                EXPECT_TRUE(stored || !files.count(name) || said.count(name)) << what << ": " << name << ": " << extracted.err;
+                changed |= !stored;
             }
             testing::internal::GetCapturedStderr();
-            for (const std::string& name : changed) {
-                if (files.count(name)) { // a damaged name is said as it reads now
-                    EXPECT_TRUE(SaidDamaged(extracted.err).count(name)) << what << ": " << name << ": " << extracted.err;
-                }
-            }
-            EXPECT_EQ(SaidDamaged(extracted.err), SaidDamaged(tested.err)) << what;
+            EXPECT_EQ(said, SaidDamaged(tested.err)) << what;
             EXPECT_EQ(extracted.status, extracted.err.empty() ? 0 : 1) << what << ": " << extracted.err;
-            damagedEvents += !changed.empty();
+            damagedEvents += changed;
         }
     }
     // The events reached files as well as what lies around them.
