@@ -53,6 +53,30 @@ size_t Lines(const std::string& text)
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// Every regular file below dir, by its path relative to dir.
+std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::string& dir)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file())
+            files[std::filesystem::relative(it->path(), dir).generic_string()] = VornTest::ReadBytes(it->path());
+    }
+    return files;
+}
+
+// The names said to be damaged, one a line.
+std::set<std::string> SaidDamaged(const std::string& err)
+{
+    std::set<std::string> names;
+    for (size_t at = err.find(" is damaged ("); at != std::string::npos; at = err.find(" is damaged (", at + 1)) {
+        const size_t start = err.rfind(": ", at) + 2;
+        names.insert(err.substr(start, at - start));
+    }
+    return names;
+}
+
 // Files other programs write, in dir when each of their bytes lies in a page or chunk: Ogg Vorbis
 // from sox and ffmpeg, Opus and FLAC in Ogg, an animated and a still PNG, a chained stream and one
 // cut before its last page; in dir/loose, a stream with a tag and padding after its last page, a
@@ -142,13 +166,7 @@ TEST_F(VornPakTest, CreateListExtractRoundTrip)
 
     Result extracted = Run({"extract", m_dir / "out.pak", m_dir / "out"});
     ASSERT_EQ(extracted.status, 0) << extracted.err;
-    for (const char* name : {"readme.txt", "levels/pack1/L01.bin", "texts/en.xml", "empty"}) {
-        bool found = false;
-        EXPECT_EQ(VornTest::ReadBytes(m_dir / ("out/" + std::string(name)), &found),
-                  VornTest::ReadBytes(m_dir / ("src/" + std::string(name))))
-            << name;
-        EXPECT_TRUE(found) << name;
-    }
+    EXPECT_EQ(FilesBelow(m_dir / "out"), FilesBelow(m_dir / "src"));
 }
 
 // What other programs wrote comes back byte for byte, with nothing said.
@@ -186,8 +204,7 @@ TEST_F(VornPakTest, BlockSizeOption)
         EXPECT_EQ(VornTest::ReadBytes(m_dir / pak).size() > 0, true);
         Result r = Run({"extract", m_dir / pak, m_dir / (std::string(pak) + ".out")});
         ASSERT_EQ(r.status, 0) << pak << r.err;
-        EXPECT_EQ(VornTest::ReadBytes(m_dir / (std::string(pak) + ".out/texts/en.xml")),
-                  VornTest::ReadBytes(m_dir / "src/texts/en.xml"));
+        EXPECT_EQ(FilesBelow(m_dir / (std::string(pak) + ".out")), FilesBelow(m_dir / "src")) << pak;
     }
     for (const char* bad : {"12", "0", "64Q", "-4K", "99999999999", "32M"}) {
         Result r = Run({"create", m_dir / "bad.pak", m_dir / "src", "--block-size", bad});
@@ -312,8 +329,7 @@ TEST_F(VornPakTest, EveryNameAFormatGoesByIsChecked)
     ASSERT_EQ(Run({"create", m_dir / "sums.pak", m_dir / "src"}).status, 0);
     const Result whole = Run({"extract", m_dir / "sums.pak", m_dir / "all"});
     EXPECT_EQ(whole.status, 0) << whole.err;
-    for (const auto& file : std::filesystem::directory_iterator(m_dir / "src"))
-        EXPECT_EQ(VornTest::ReadBytes(m_dir / "all" / file.path().filename()), VornTest::ReadBytes(file.path()));
+    EXPECT_EQ(FilesBelow(m_dir / "all"), FilesBelow(m_dir / "src"));
     VornTools::PakWriter::Options options;
     options.checksums = false;
     VornTools::PakWriter writer(options);
@@ -555,34 +571,6 @@ TEST_F(FullDiskTest, AFailedWriteKeepsWhatWasThere)
     ExpectRefusal(Run({"create", m_dir / "big.pak", m_dir / "src"}), m_dir / "big.pak: File too large");
     EXPECT_FALSE(VornTest::Exists(m_dir / "big.pak.tmp"));
 }
-
-namespace {
-
-// Every regular file below dir, by its path relative to dir.
-std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::string& dir)
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file())
-            files[std::filesystem::relative(it->path(), dir).generic_string()] = VornTest::ReadBytes(it->path());
-    }
-    return files;
-}
-
-// The names said to be damaged, one a line.
-std::set<std::string> SaidDamaged(const std::string& err)
-{
-    std::set<std::string> names;
-    for (size_t at = err.find(" is damaged ("); at != std::string::npos; at = err.find(" is damaged (", at + 1)) {
-        const size_t start = err.rfind(": ", at) + 2;
-        names.insert(err.substr(start, at - start));
-    }
-    return names;
-}
-
-} // namespace
 
 // Random damage of every kind anywhere in archives with checksums, of files of any name and
 // format: the engine's reader finds the files stored, and after damage extract either refuses
