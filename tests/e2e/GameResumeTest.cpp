@@ -510,16 +510,18 @@ TEST(GameControls, ClicksTakePlacedPiecesOffAndQuickDragsMoveThem)
     ASSERT_TRUE(StartSecondLevel(h, d));
     Game& game = *GameDriver::GetGame();
     const int cell = Consts::CELL_SIZE;
+    // The first piece dragged to its place again when it is off the board.
+    const auto placed = [&] {
+        if (game.playfield->placedCount == 0 && d.DragSolutionPiece(0))
+            h.Frames(2);
+        return game.playfield->placedCount == 1;
+    };
 
     // A quick flick from the tray, under a tenth of a second, places the piece.
     ASSERT_TRUE(d.DragSolutionPiece(0, 60));
     h.Frames(2);
     EXPECT_EQ(game.playfield->placedCount, 1) << "a flick onto free cells places";
-    if (game.playfield->placedCount == 0) {
-        ASSERT_TRUE(d.DragSolutionPiece(0));
-        h.Frames(2);
-        ASSERT_EQ(game.playfield->placedCount, 1);
-    }
+    ASSERT_TRUE(placed());
 
     const int type = game.playfield->Placed()[0]->type;
     const float firstX = game.playfield->Placed()[0]->x, firstY = game.playfield->Placed()[0]->y;
@@ -535,11 +537,7 @@ TEST(GameControls, ClicksTakePlacedPiecesOffAndQuickDragsMoveThem)
 
     // A mouse click and a slower tap, each held for that long in frames of 16 ms.
     for (int hold : {112, 240}) {
-        if (game.playfield->placedCount == 0) {
-            ASSERT_TRUE(d.DragSolutionPiece(0));
-            h.Frames(2);
-        }
-        ASSERT_EQ(game.playfield->placedCount, 1);
+        ASSERT_TRUE(placed());
         h.TouchDown(wx, wy);
         for (int t = 0; t < hold; t += 16)
             h.Frame(16);
@@ -549,9 +547,7 @@ TEST(GameControls, ClicksTakePlacedPiecesOffAndQuickDragsMoveThem)
     }
 
     // A short fast drag, 32 ms from press to release, moves it to free cells elsewhere.
-    ASSERT_TRUE(d.DragSolutionPiece(0));
-    h.Frames(2);
-    ASSERT_EQ(game.playfield->placedCount, 1);
+    ASSERT_TRUE(placed());
     PlayfieldFit& board = *game.playfield;
     const int fromX = static_cast<int>(board.Placed()[0]->x), fromY = static_cast<int>(board.Placed()[0]->y);
     const int w = Block::blocksWidth[type] / cell, hgt = Block::blocksHeight[type] / cell;
