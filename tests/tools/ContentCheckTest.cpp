@@ -95,13 +95,10 @@ std::vector<Bytes> Pages(const Bytes& ogg)
 // zlib stream (an IDAT lost, repeated or moved), or the end chunk lost, is refused.
 TEST(ContentCheck, PngChunksLostRepeatedOrSwappedPassUnlessTheImageDataBreaks)
 {
-    std::mt19937 rng(3);
     VornTest::PngParams params;
     params.width = params.height = 128;
     params.colorType = PNG_COLOR_TYPE_PALETTE;
-    params.rows.resize(128 * 128);
-    for (u8& b : params.rows)
-        b = static_cast<u8>(rng());
+    params.rows = VornTest::RandomBytes(128 * 128, 3);
     params.palette = Bytes(params.rows.begin(), params.rows.begin() + 768);
     params.withTransparency = true;
     params.transparency = {0, 128, 255};
