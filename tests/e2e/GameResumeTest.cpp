@@ -169,8 +169,7 @@ void ExpectResumed(const std::string& data, const Progress& p)
 {
     Harness h(SaveArea(data));
     GameDriver d(h);
-    ASSERT_TRUE(h.Start(Tessela::CreateApplication()));
-    ASSERT_TRUE(d.WaitUntilLoaded());
+    ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && d.WaitUntilLoaded());
     Game& game = *GameDriver::GetGame();
     ASSERT_EQ(game.screenState, Game::STATE_PLAY) << "the next start resumes the level";
     ASSERT_TRUE(game.playfield);
@@ -267,8 +266,7 @@ TEST(GameResume, AClosedWindowKeepsTheLevelInProgress)
     {
         Harness h(SaveArea(saves.Path()));
         GameDriver d(h);
-        ASSERT_TRUE(h.Start(Tessela::CreateApplication()));
-        ASSERT_TRUE(d.WaitUntilLoaded());
+        ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && d.WaitUntilLoaded());
         Game& game = *GameDriver::GetGame();
         ASSERT_EQ(game.screenState, Game::STATE_PLAY);
         // The restored board waits behind the pause menu: Continue.
@@ -285,8 +283,7 @@ TEST(GameResume, AClosedWindowKeepsTheLevelInProgress)
     {
         Harness h(SaveArea(saves.Path()));
         GameDriver d(h);
-        ASSERT_TRUE(h.Start(Tessela::CreateApplication()));
-        ASSERT_TRUE(d.WaitUntilLoaded());
+        ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && d.WaitUntilLoaded());
         EXPECT_NE(GameDriver::GetGame()->screenState, Game::STATE_PLAY);
         EXPECT_EQ(h.Stop(), 0);
     }
