@@ -413,26 +413,17 @@ TEST_F(VornPakTest, ExtractNeverWritesThroughALink)
     std::filesystem::create_directories(m_dir / "elsewhere");
     namespace fs = std::filesystem;
 
-    // A link where a file goes, a link where a directory goes (one level down and at the top).
-    struct Case {
-        const char* link;
-        fs::path target;
-        const char* mentions;
-    };
-    const Case cases[] = {
-        {"readme.txt", m_dir / "victim.txt", "readme.txt"},
-        {"levels", m_dir / "elsewhere", "levels"},
-        {"levels/pack1", m_dir / "elsewhere", "pack1"},
-        {"texts/en.xml", m_dir / "victim.txt", "en.xml"},
-    };
-    for (const Case& c : cases) {
-        const fs::path out = m_dir / (std::string("out-") + std::to_string(&c - cases));
-        fs::create_directories((out / c.link).parent_path());
-        fs::create_symlink(c.target, out / c.link);
-        ExpectRefusal(Run({"extract", m_dir / "out.pak", out}), c.mentions);
-        EXPECT_TRUE(fs::is_symlink(out / c.link)) << c.link;
-        EXPECT_EQ(Slurp(m_dir / "victim.txt"), "keep me\n") << c.link;
-        EXPECT_TRUE(fs::is_empty(m_dir / "elsewhere")) << c.link;
+    // A link where a file goes, a link where a directory goes (one level down and at the top); the
+    // refusal names the link.
+    int n = 0;
+    for (const char* link : {"readme.txt", "levels", "levels/pack1", "texts/en.xml"}) {
+        const fs::path out = m_dir / ("out-" + std::to_string(n++));
+        fs::create_directories((out / link).parent_path());
+        fs::create_symlink(m_dir / (fs::path(link).extension().empty() ? "elsewhere" : "victim.txt"), out / link);
+        ExpectRefusal(Run({"extract", m_dir / "out.pak", out}), fs::path(link).filename());
+        EXPECT_TRUE(fs::is_symlink(out / link)) << link;
+        EXPECT_EQ(Slurp(m_dir / "victim.txt"), "keep me\n") << link;
+        EXPECT_TRUE(fs::is_empty(m_dir / "elsewhere")) << link;
     }
 
     // A file there already is replaced, not written into: a hard link to it keeps its content.
