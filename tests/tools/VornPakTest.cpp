@@ -175,9 +175,8 @@ TEST_F(VornPakTest, FilesOtherProgramsWroteComeBackWhole)
     ASSERT_TRUE(MakeForeignFiles(m_dir / "src")) << "sox or ffmpeg failed: run scripts/install-deps";
     ASSERT_EQ(Run({"create", m_dir / "out.pak", m_dir / "src"}).status, 0);
     const Result r = Run({"extract", m_dir / "out.pak", m_dir / "out"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(std::system(("diff -r " + Quote(m_dir / "src") + " " + Quote(m_dir / "out")).c_str()), 0);
+    EXPECT_TRUE(r.status == 0 && r.err.empty()) << r.err;
+    EXPECT_EQ(FilesBelow(m_dir / "out"), FilesBelow(m_dir / "src"));
 }
 
 TEST_F(VornPakTest, ExtractsNamedFilesOnly)
@@ -676,10 +675,8 @@ TEST_F(VornPakTest, DamagedChecksumsAreSaidAndWithholdNothing)
               std::vector<uint8_t>(good.begin() + tail, good.end()));
     for (int copies = 1; copies <= 3; ++copies) {
         std::vector<uint8_t> bad = good;
-        if (copies & 1)
-            bad[head + 30] ^= 0x10;
-        if (copies & 2)
-            bad[tail + size - 3] ^= 0x10;
+        bad[head + 30] ^= copies & 1 ? 0x10 : 0;
+        bad[tail + size - 3] ^= copies & 2 ? 0x10 : 0;
         VornTest::WriteBytes(m_dir / "bad.pak", bad);
         const std::string out = m_dir / ("out" + std::to_string(copies));
         const Result r = Run({"extract", m_dir / "bad.pak", out});
