@@ -22,6 +22,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -48,15 +49,23 @@ struct Piece {
     float x;
     float y;
     int colour;
-    bool operator<(const Piece& o) const
-    {
-        return std::make_pair(type, std::make_pair(x, y)) < std::make_pair(o.type, std::make_pair(o.x, o.y));
-    }
-    bool operator==(const Piece& o) const
-    {
-        return type == o.type && x == o.x && y == o.y && colour == o.colour;
-    }
+    bool operator<(const Piece& o) const { return std::tie(type, x, y) < std::tie(o.type, o.x, o.y); }
+    bool operator==(const Piece& o) const { return std::tie(type, x, y, colour) == std::tie(o.type, o.x, o.y, o.colour); }
 };
+
+// A level in progress as a run left it: the level, its play time and the pieces placed.
+struct Progress {
+    int level = -1;
+    int playTime = 0;
+    std::vector<Piece> placed;
+};
+
+Harness::Options SaveArea(const std::string& data)
+{
+    Harness::Options options;
+    options.data = data;
+    return options;
+}
 
 std::vector<Piece> PlacedPieces(const PlayfieldFit& board)
 {
@@ -132,62 +141,57 @@ bool SolveTheRest(GameDriver& d)
 }
 
 // The first piece of the solution placed; what the board holds then.
-bool PlaceOnePiece(Harness& h, GameDriver& d, std::vector<Piece>& placed, int& playTime)
+bool PlaceOnePiece(Harness& h, GameDriver& d, Progress& p)
 {
     if (!d.DragSolutionPiece(0))
         return false;
     h.Frames(3);
     PlayfieldFit& board = *GameDriver::GetGame()->playfield;
-    placed = PlacedPieces(board);
-    playTime = board.playTime;
-    return placed.size() == 1 && board.IsNotSolved();
+    p = {GameDriver::GetGame()->currentLevel, board.playTime, PlacedPieces(board)};
+    return p.placed.size() == 1 && board.IsNotSolved();
 }
 
 // A run into the second level that places one piece there and is closed with its window, with
 // no focus change first.
-void PlaceAndClose(const Harness::Options& options, int& level, std::vector<Piece>& placed,
-                   int& playTime)
+void PlaceAndClose(const std::string& data, Progress& p)
 {
-    Harness h(options);
+    Harness h(SaveArea(data));
     GameDriver d(h);
     ASSERT_TRUE(h.Start(Tessela::CreateApplication()));
     ASSERT_TRUE(StartSecondLevel(h, d));
-    level = GameDriver::GetGame()->currentLevel;
-    ASSERT_TRUE(PlaceOnePiece(h, d, placed, playTime));
+    ASSERT_TRUE(PlaceOnePiece(h, d, p));
     h.Exit();
     h.Frame();
     ASSERT_EQ(h.Stop(), 0);
 }
 
-void ExpectResumed(const Harness::Options& options, int level, const std::vector<Piece>& placed,
-                   int playTime)
+void ExpectResumed(const std::string& data, const Progress& p)
 {
-    Harness h(options);
+    Harness h(SaveArea(data));
     GameDriver d(h);
-    ASSERT_TRUE(h.Start(Tessela::CreateApplication()));
-    ASSERT_TRUE(d.WaitUntilLoaded());
+    ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && d.WaitUntilLoaded());
     Game& game = *GameDriver::GetGame();
     ASSERT_EQ(game.screenState, Game::STATE_PLAY) << "the next start resumes the level";
     ASSERT_TRUE(game.playfield);
-    EXPECT_EQ(game.currentLevel, level);
+    EXPECT_EQ(game.currentLevel, p.level);
     EXPECT_EQ(game.currentPack, 0);
     h.Frames(2);
     const PlayfieldFit& board = *game.playfield;
-    EXPECT_EQ(PlacedPieces(board), placed);
+    EXPECT_EQ(PlacedPieces(board), p.placed);
     EXPECT_EQ(HiddenTrayEntries(board), 1) << "the placed piece's tray entry stays taken";
-    EXPECT_GE(board.playTime, playTime);
+    EXPECT_GE(board.playTime, p.playTime);
     EXPECT_TRUE(board.paused);
     EXPECT_EQ(h.Stop(), 0);
 }
 
 // Written whole under a temporary name, so that the file is there only once it is complete.
-void WritePlaced(const std::string& dir, int level, int playTime, const std::vector<Piece>& placed)
+void WritePlaced(const std::string& dir, const Progress& progress)
 {
     const std::string results = dir + "/placed.txt";
     {
         std::ofstream out(results + ".tmp");
-        out << level << " " << playTime << "\n";
-        for (const Piece& p : placed)
+        out << progress.level << " " << progress.playTime << "\n";
+        for (const Piece& p : progress.placed)
             out << p.type << " " << p.x << " " << p.y << " " << p.colour << "\n";
     }
     rename((results + ".tmp").c_str(), results.c_str());
@@ -228,7 +232,7 @@ void SolveWithASaveHeld(Harness& h, GameDriver& d, const std::string& dir, const
         ASSERT_TRUE(d.DragSolutionPiece(k));
     h.Frames(3);
     SaveWriter::WaitForBackgroundWrites();
-    WritePlaced(dir, game.currentLevel, game.playfield->playTime, PlacedPieces(*game.playfield));
+    WritePlaced(dir, {game.currentLevel, game.playfield->playTime, PlacedPieces(*game.playfield)});
     const Vorn::NarrowString path = file == "save"     ? Game::SavePath("save")
                                     : file == "record" ? Stats::FileName(game.playfield->stats->number)
                                     : file == "totals" ? Stats::FileName(Stats::TOTALS)
@@ -254,20 +258,15 @@ TEST(GameResume, AClosedWindowKeepsTheLevelInProgress)
 {
     VORN_SKIP_IF_MISSING(VornTest::MissingGameData());
     VornTest::TempDir saves;
-    Harness::Options options;
-    options.data = saves.Path();
-    std::vector<Piece> placed;
-    int playTime = 0;
-    int level = 0;
-    ASSERT_NO_FATAL_FAILURE(PlaceAndClose(options, level, placed, playTime));
-    ExpectResumed(options, level, placed, playTime);
+    Progress p;
+    ASSERT_NO_FATAL_FAILURE(PlaceAndClose(saves.Path(), p));
+    ExpectResumed(saves.Path(), p);
 
     // Resumed, the level is solved: nothing is left to resume after that.
     {
-        Harness h(options);
+        Harness h(SaveArea(saves.Path()));
         GameDriver d(h);
-        ASSERT_TRUE(h.Start(Tessela::CreateApplication()));
-        ASSERT_TRUE(d.WaitUntilLoaded());
+        ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && d.WaitUntilLoaded());
         Game& game = *GameDriver::GetGame();
         ASSERT_EQ(game.screenState, Game::STATE_PLAY);
         // The restored board waits behind the pause menu: Continue.
@@ -282,10 +281,9 @@ TEST(GameResume, AClosedWindowKeepsTheLevelInProgress)
         EXPECT_EQ(h.Stop(), 0);
     }
     {
-        Harness h(options);
+        Harness h(SaveArea(saves.Path()));
         GameDriver d(h);
-        ASSERT_TRUE(h.Start(Tessela::CreateApplication()));
-        ASSERT_TRUE(d.WaitUntilLoaded());
+        ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && d.WaitUntilLoaded());
         EXPECT_NE(GameDriver::GetGame()->screenState, Game::STATE_PLAY);
         EXPECT_EQ(h.Stop(), 0);
     }
@@ -302,9 +300,7 @@ TEST(GameResume, DISABLED_KilledRun)
     if (!dir || !how)
         GTEST_SKIP() << "started by the tests of killed games";
     const std::string way = how;
-    Harness::Options options;
-    options.data = dir;
-    Harness h(options);
+    Harness h(SaveArea(dir));
     GameDriver d(h);
     ASSERT_TRUE(h.Start(Tessela::CreateApplication()));
     if (way.compare(0, 6, "solve ") == 0) {
@@ -317,15 +313,14 @@ TEST(GameResume, DISABLED_KilledRun)
         h.Frames(2);
         kill(getpid(), SIGKILL);
     }
-    std::vector<Piece> placed;
-    int playTime = 0;
+    Progress p;
     ASSERT_TRUE(StartSecondLevel(h, d));
-    ASSERT_TRUE(PlaceOnePiece(h, d, placed, playTime));
+    ASSERT_TRUE(PlaceOnePiece(h, d, p));
     if (way == "focus") {
         h.Activate(false);
         h.Frame();
     }
-    WritePlaced(dir, GameDriver::GetGame()->currentLevel, playTime, placed);
+    WritePlaced(dir, p);
     if (way == "signal") {
         while (h.Frame())
             usleep(1000);
@@ -372,15 +367,14 @@ bool RunKilled(const std::string& dir, const char* how)
 }
 
 // What the killed run had placed: its level, play time and pieces.
-int ReadPlaced(const std::string& dir, std::vector<Piece>& placed, int& playTime)
+Progress ReadPlaced(const std::string& dir)
 {
     std::ifstream in(dir + "/placed.txt");
-    int level = -1;
-    in >> level >> playTime;
-    Piece p{};
-    while (in >> p.type >> p.x >> p.y >> p.colour)
-        placed.push_back(p);
-    return level;
+    Progress progress;
+    in >> progress.level >> progress.playTime;
+    for (Piece p{}; in >> p.type >> p.x >> p.y >> p.colour;)
+        progress.placed.push_back(p);
+    return progress;
 }
 
 // Killed after a focus loss (with a save cut short beside the last one), or right after a
@@ -393,18 +387,14 @@ TEST(GameResume, AKilledGameResumesWhatItHadSaved)
         SCOPED_TRACE(first);
         const bool focus = std::string(first) == "focus";
         VornTest::TempDir saves;
-        Harness::Options options;
-        options.data = saves.Path();
         ASSERT_TRUE(RunKilled(saves.Path(), first)) << "the first run did not get to its kill";
-        std::vector<Piece> placed;
-        int playTime = 0;
-        const int level = ReadPlaced(saves.Path(), placed, playTime);
-        ASSERT_EQ(placed.size(), 1u);
+        const Progress p = ReadPlaced(saves.Path());
+        ASSERT_EQ(p.placed.size(), 1u);
         if (!focus) {
             ASSERT_TRUE(RunKilled(saves.Path(), "resumed")) << "the resumed run did not get to its kill";
         }
         // After a placement, the frames played after the save that followed the drop are not in it.
-        ExpectResumed(options, level, placed, focus ? playTime : 0);
+        ExpectResumed(saves.Path(), {p.level, focus ? p.playTime : 0, p.placed});
         EXPECT_FALSE(FileExists(saves.Path() + "/._save.tmp")) << "the leftover is cleared";
     }
 }
@@ -415,8 +405,6 @@ TEST(GameResume, AnEndSignalKeepsTheLevelInProgress)
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(number));
         VornTest::TempDir saves;
-        Harness::Options options;
-        options.data = saves.Path();
         const std::string results = saves.Path() + "/placed.txt";
         const pid_t child = StartRun(saves.Path(), "signal");
         ASSERT_GE(child, 0);
@@ -431,10 +419,7 @@ TEST(GameResume, AnEndSignalKeepsTheLevelInProgress)
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "a signal ends the run as a close does (status " << status << ")";
-        std::vector<Piece> placed;
-        int playTime = 0;
-        const int level = ReadPlaced(saves.Path(), placed, playTime);
-        ExpectResumed(options, level, placed, playTime);
+        ExpectResumed(saves.Path(), ReadPlaced(saves.Path()));
     }
 }
 
@@ -461,24 +446,20 @@ TEST_P(SolveStopped, TheNextStartFindsTheLevelSolvedOrAsItWas)
         ASSERT_TRUE(way == "kill" ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
                                   : WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM)
             << "status " << status;
-        std::vector<Piece> placed;
-        int playTime = 0;
-        const int level = ReadPlaced(saves.Path(), placed, playTime);
+        const Progress p = ReadPlaced(saves.Path());
         // The FIFO would hold the next start's write as it held this one's.
         for (const auto& entry : std::filesystem::directory_iterator(saves.Path()))
             if (entry.is_fifo())
                 std::filesystem::remove(entry.path());
-        Harness::Options options;
-        options.data = saves.Path();
-        Harness h(options);
+        Harness h(SaveArea(saves.Path()));
         ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && GameDriver(h).WaitUntilLoaded());
         h.Frames(2);
         Game& game = *GameDriver::GetGame();
         if (game.screenState == Game::STATE_PLAY) {
-            EXPECT_EQ(game.currentLevel, level);
-            EXPECT_EQ(PlacedPieces(*game.playfield), placed);
+            EXPECT_EQ(game.currentLevel, p.level);
+            EXPECT_EQ(PlacedPieces(*game.playfield), p.placed);
         } else {
-            EXPECT_GE(game.LevelRecord(level), 2u) << "neither solved nor in progress";
+            EXPECT_GE(game.LevelRecord(p.level), 2u) << "neither solved nor in progress";
         }
         EXPECT_EQ(h.Stop(), 0);
     }
@@ -498,12 +479,9 @@ TEST(GameResume, TheDesktopGoingAwayKeepsTheLevelInProgress)
     for (const char* how : {"window", "hidden", "server"}) {
         SCOPED_TRACE(how);
         VornTest::TempDir home;
-        Harness::Options options;
-        options.data = home.Path() + "/tessela/data";
-        std::vector<Piece> placed;
-        int playTime = 0;
-        int level = 0;
-        ASSERT_NO_FATAL_FAILURE(PlaceAndClose(options, level, placed, playTime));
+        const std::string data = home.Path() + "/tessela/data";
+        Progress p;
+        ASSERT_NO_FATAL_FAILURE(PlaceAndClose(data, p));
         // The paths go to the script as they are: a clone's may hold spaces.
         const std::string script = std::string(VORN_SOURCE_DIR) + "/tests/apps/desktopgone.sh";
         const std::string game = std::string(VORN_BINARY_DIR) + "/game/tessela";
@@ -515,7 +493,7 @@ TEST(GameResume, TheDesktopGoingAwayKeepsTheLevelInProgress)
         int status = -1;
         ASSERT_EQ(waitpid(run, &status, 0), run);
         ASSERT_EQ(status, 0);
-        ExpectResumed(options, level, placed, playTime);
+        ExpectResumed(data, p);
     }
 }
 
@@ -529,25 +507,25 @@ TEST(GameControls, ClicksTakePlacedPiecesOffAndQuickDragsMoveThem)
     ASSERT_TRUE(StartSecondLevel(h, d));
     Game& game = *GameDriver::GetGame();
     const int cell = Consts::CELL_SIZE;
+    // The first piece dragged to its place again when it is off the board.
+    const auto placed = [&] {
+        if (game.playfield->placedCount == 0 && d.DragSolutionPiece(0))
+            h.Frames(2);
+        return game.playfield->placedCount == 1;
+    };
 
     // A quick flick from the tray, under a tenth of a second, places the piece.
     ASSERT_TRUE(d.DragSolutionPiece(0, 60));
     h.Frames(2);
     EXPECT_EQ(game.playfield->placedCount, 1) << "a flick onto free cells places";
-    if (game.playfield->placedCount == 0) {
-        ASSERT_TRUE(d.DragSolutionPiece(0));
-        h.Frames(2);
-        ASSERT_EQ(game.playfield->placedCount, 1);
-    }
+    ASSERT_TRUE(placed());
 
     const int type = game.playfield->Placed()[0]->type;
-    const float firstX = game.playfield->Placed()[0]->x;
-    const float firstY = game.playfield->Placed()[0]->y;
+    const float firstX = game.playfield->Placed()[0]->x, firstY = game.playfield->Placed()[0]->y;
     // The click goes to the cell under the piece's middle, where a piece carried off and put
     // down centred on the finger would land on its own place again.
     const int mask = Block::blocksDescription[type];
-    const int cx = Block::blocksWidth[type] / 2 / cell;
-    const int cy = Block::blocksHeight[type] / 2 / cell;
+    const int cx = Block::blocksWidth[type] / 2 / cell, cy = Block::blocksHeight[type] / 2 / cell;
     ASSERT_TRUE(Block::HasCell(mask, cx, cy)) << "type " << type;
     const float px = game.playfield->originX + (firstX + cx + 0.5f) * cell;
     const float py = game.playfield->originY + (firstY + cy + 0.5f) * cell;
@@ -556,11 +534,7 @@ TEST(GameControls, ClicksTakePlacedPiecesOffAndQuickDragsMoveThem)
 
     // A mouse click and a slower tap, each held for that long in frames of 16 ms.
     for (int hold : {112, 240}) {
-        if (game.playfield->placedCount == 0) {
-            ASSERT_TRUE(d.DragSolutionPiece(0));
-            h.Frames(2);
-        }
-        ASSERT_EQ(game.playfield->placedCount, 1);
+        ASSERT_TRUE(placed());
         h.TouchDown(wx, wy);
         for (int t = 0; t < hold; t += 16)
             h.Frame(16);
@@ -570,14 +544,10 @@ TEST(GameControls, ClicksTakePlacedPiecesOffAndQuickDragsMoveThem)
     }
 
     // A short fast drag, 32 ms from press to release, moves it to free cells elsewhere.
-    ASSERT_TRUE(d.DragSolutionPiece(0));
-    h.Frames(2);
-    ASSERT_EQ(game.playfield->placedCount, 1);
+    ASSERT_TRUE(placed());
     PlayfieldFit& board = *game.playfield;
-    const int fromX = static_cast<int>(board.Placed()[0]->x);
-    const int fromY = static_cast<int>(board.Placed()[0]->y);
-    const int w = Block::blocksWidth[type] / cell;
-    const int hgt = Block::blocksHeight[type] / cell;
+    const int fromX = static_cast<int>(board.Placed()[0]->x), fromY = static_cast<int>(board.Placed()[0]->y);
+    const int w = Block::blocksWidth[type] / cell, hgt = Block::blocksHeight[type] / cell;
     int toX = -1, toY = -1;
     for (int y = 0; y < board.height && toX < 0; ++y)
         for (int x = 0; x < board.width && toX < 0; ++x) {

@@ -95,13 +95,10 @@ std::vector<Bytes> Pages(const Bytes& ogg)
 // zlib stream (an IDAT lost, repeated or moved), or the end chunk lost, is refused.
 TEST(ContentCheck, PngChunksLostRepeatedOrSwappedPassUnlessTheImageDataBreaks)
 {
-    std::mt19937 rng(3);
     VornTest::PngParams params;
     params.width = params.height = 128;
     params.colorType = PNG_COLOR_TYPE_PALETTE;
-    params.rows.resize(128 * 128);
-    for (u8& b : params.rows)
-        b = static_cast<u8>(rng());
+    params.rows = VornTest::RandomBytes(128 * 128, 3);
     params.palette = Bytes(params.rows.begin(), params.rows.begin() + 768);
     params.withTransparency = true;
     params.transparency = {0, 128, 255};
@@ -216,8 +213,7 @@ TEST(ContentCheck, WhatWritersMakePassesAndBrokenImageDataIsRefused)
     };
     const Bytes stored = deflated(0), packed = deflated(9);
     const Bytes palette = Chunk("PLTE", Bytes(12, 7)), text = Chunk("zTXt", {'c', 0, 0, 0x78, 0x9c, 3, 0, 0, 0, 0, 1});
-    Bytes trailing = packed;
-    trailing.insert(trailing.end(), 5, 0);
+    const Bytes trailing = Join({packed, Bytes(5, 0)}, {});
     const std::vector<Bytes> repeats = Chunks(png(stored, 8192, {palette}, {}));
     EXPECT_TRUE(std::adjacent_find(repeats.begin(), repeats.end()) != repeats.end());
     for (const Bytes& good : {png(stored, 8192, {palette}, {}), png(packed, 100, {palette, Chunk("sRGB", {0})}, {text, text}),

@@ -37,12 +37,8 @@ struct Result {
 std::string Quote(const std::string& arg)
 {
     std::string quoted = "'";
-    for (char c : arg) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
+    for (char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
@@ -55,6 +51,30 @@ std::string Slurp(const std::string& path)
 size_t Lines(const std::string& text)
 {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Every regular file below dir, by its path relative to dir.
+std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::string& dir)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file())
+            files[std::filesystem::relative(it->path(), dir).generic_string()] = VornTest::ReadBytes(it->path());
+    }
+    return files;
+}
+
+// The names said to be damaged, one a line.
+std::set<std::string> SaidDamaged(const std::string& err)
+{
+    std::set<std::string> names;
+    for (size_t at = err.find(" is damaged ("); at != std::string::npos; at = err.find(" is damaged (", at + 1)) {
+        const size_t start = err.rfind(": ", at) + 2;
+        names.insert(err.substr(start, at - start));
+    }
+    return names;
 }
 
 // Files other programs write, in dir when each of their bytes lies in a page or chunk: Ogg Vorbis
@@ -84,12 +104,8 @@ protected:
         for (const std::string& a : args)
             command += " " + Quote(a);
         command += " >" + Quote(m_dir / "stdout") + " 2>" + Quote(m_dir / "stderr");
-        int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = Slurp(m_dir / "stdout");
-        r.err = Slurp(m_dir / "stderr");
-        return r;
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(m_dir / "stdout"), Slurp(m_dir / "stderr")};
     }
 
     // A refusal: status 1, nothing on stdout, one line on stderr that names the problem.
@@ -150,13 +166,7 @@ TEST_F(VornPakTest, CreateListExtractRoundTrip)
 
     Result extracted = Run({"extract", m_dir / "out.pak", m_dir / "out"});
     ASSERT_EQ(extracted.status, 0) << extracted.err;
-    for (const char* name : {"readme.txt", "levels/pack1/L01.bin", "texts/en.xml", "empty"}) {
-        bool found = false;
-        EXPECT_EQ(VornTest::ReadBytes(m_dir / ("out/" + std::string(name)), &found),
-                  VornTest::ReadBytes(m_dir / ("src/" + std::string(name))))
-            << name;
-        EXPECT_TRUE(found) << name;
-    }
+    EXPECT_EQ(FilesBelow(m_dir / "out"), FilesBelow(m_dir / "src"));
 }
 
 // What other programs wrote comes back byte for byte, with nothing said.
@@ -165,9 +175,8 @@ TEST_F(VornPakTest, FilesOtherProgramsWroteComeBackWhole)
     ASSERT_TRUE(MakeForeignFiles(m_dir / "src")) << "sox or ffmpeg failed: run scripts/install-deps";
     ASSERT_EQ(Run({"create", m_dir / "out.pak", m_dir / "src"}).status, 0);
     const Result r = Run({"extract", m_dir / "out.pak", m_dir / "out"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(std::system(("diff -r " + Quote(m_dir / "src") + " " + Quote(m_dir / "out")).c_str()), 0);
+    EXPECT_TRUE(r.status == 0 && r.err.empty()) << r.err;
+    EXPECT_EQ(FilesBelow(m_dir / "out"), FilesBelow(m_dir / "src"));
 }
 
 TEST_F(VornPakTest, ExtractsNamedFilesOnly)
@@ -194,8 +203,7 @@ TEST_F(VornPakTest, BlockSizeOption)
         EXPECT_EQ(VornTest::ReadBytes(m_dir / pak).size() > 0, true);
         Result r = Run({"extract", m_dir / pak, m_dir / (std::string(pak) + ".out")});
         ASSERT_EQ(r.status, 0) << pak << r.err;
-        EXPECT_EQ(VornTest::ReadBytes(m_dir / (std::string(pak) + ".out/texts/en.xml")),
-                  VornTest::ReadBytes(m_dir / "src/texts/en.xml"));
+        EXPECT_EQ(FilesBelow(m_dir / (std::string(pak) + ".out")), FilesBelow(m_dir / "src")) << pak;
     }
     for (const char* bad : {"12", "0", "64Q", "-4K", "99999999999", "32M"}) {
         Result r = Run({"create", m_dir / "bad.pak", m_dir / "src", "--block-size", bad});
@@ -320,8 +328,7 @@ TEST_F(VornPakTest, EveryNameAFormatGoesByIsChecked)
     ASSERT_EQ(Run({"create", m_dir / "sums.pak", m_dir / "src"}).status, 0);
     const Result whole = Run({"extract", m_dir / "sums.pak", m_dir / "all"});
     EXPECT_EQ(whole.status, 0) << whole.err;
-    for (const auto& file : std::filesystem::directory_iterator(m_dir / "src"))
-        EXPECT_EQ(VornTest::ReadBytes(m_dir / "all" / file.path().filename()), VornTest::ReadBytes(file.path()));
+    EXPECT_EQ(FilesBelow(m_dir / "all"), FilesBelow(m_dir / "src"));
     VornTools::PakWriter::Options options;
     options.checksums = false;
     VornTools::PakWriter writer(options);
@@ -379,15 +386,9 @@ TEST_F(VornPakTest, ExtractNeverWritesOutsideTheOutputDirectory)
     // An archive made by hand whose one entry climbs out of the output directory.
     const std::string name = "../escaped";
     std::vector<uint8_t> content;
-    auto put = [&](uint32_t v) {
+    for (const size_t v : {size_t(1), size_t(0), 4 + 12 + 4 + name.size() + 1, size_t(3), name.size() + 1})
         for (int i = 0; i < 4; ++i)
             content.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    put(1);
-    put(0);
-    put(static_cast<uint32_t>(4 + 12 + 4 + name.size() + 1));
-    put(3);
-    put(static_cast<uint32_t>(name.size() + 1));
     content.insert(content.end(), name.begin(), name.end());
     content.push_back(0);
     content.insert(content.end(), {'b', 'a', 'd'});
@@ -411,26 +412,17 @@ TEST_F(VornPakTest, ExtractNeverWritesThroughALink)
     std::filesystem::create_directories(m_dir / "elsewhere");
     namespace fs = std::filesystem;
 
-    // A link where a file goes, a link where a directory goes (one level down and at the top).
-    struct Case {
-        const char* link;
-        fs::path target;
-        const char* mentions;
-    };
-    const Case cases[] = {
-        {"readme.txt", m_dir / "victim.txt", "readme.txt"},
-        {"levels", m_dir / "elsewhere", "levels"},
-        {"levels/pack1", m_dir / "elsewhere", "pack1"},
-        {"texts/en.xml", m_dir / "victim.txt", "en.xml"},
-    };
-    for (const Case& c : cases) {
-        const fs::path out = m_dir / (std::string("out-") + std::to_string(&c - cases));
-        fs::create_directories((out / c.link).parent_path());
-        fs::create_symlink(c.target, out / c.link);
-        ExpectRefusal(Run({"extract", m_dir / "out.pak", out}), c.mentions);
-        EXPECT_TRUE(fs::is_symlink(out / c.link)) << c.link;
-        EXPECT_EQ(Slurp(m_dir / "victim.txt"), "keep me\n") << c.link;
-        EXPECT_TRUE(fs::is_empty(m_dir / "elsewhere")) << c.link;
+    // A link where a file goes, a link where a directory goes (one level down and at the top); the
+    // refusal names the link.
+    int n = 0;
+    for (const char* link : {"readme.txt", "levels", "levels/pack1", "texts/en.xml"}) {
+        const fs::path out = m_dir / ("out-" + std::to_string(n++));
+        fs::create_directories((out / link).parent_path());
+        fs::create_symlink(m_dir / (fs::path(link).extension().empty() ? "elsewhere" : "victim.txt"), out / link);
+        ExpectRefusal(Run({"extract", m_dir / "out.pak", out}), fs::path(link).filename());
+        EXPECT_TRUE(fs::is_symlink(out / link)) << link;
+        EXPECT_EQ(Slurp(m_dir / "victim.txt"), "keep me\n") << link;
+        EXPECT_TRUE(fs::is_empty(m_dir / "elsewhere")) << link;
     }
 
     // A file there already is replaced, not written into: a hard link to it keeps its content.
@@ -570,34 +562,6 @@ TEST_F(FullDiskTest, AFailedWriteKeepsWhatWasThere)
     EXPECT_FALSE(VornTest::Exists(m_dir / "big.pak.tmp"));
 }
 
-namespace {
-
-// Every regular file below dir, by its path relative to dir.
-std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::string& dir)
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file())
-            files[std::filesystem::relative(it->path(), dir).generic_string()] = VornTest::ReadBytes(it->path());
-    }
-    return files;
-}
-
-// The names said to be damaged, one a line.
-std::set<std::string> SaidDamaged(const std::string& err)
-{
-    std::set<std::string> names;
-    for (size_t at = err.find(" is damaged ("); at != std::string::npos; at = err.find(" is damaged (", at + 1)) {
-        const size_t start = err.rfind(": ", at) + 2;
-        names.insert(err.substr(start, at - start));
-    }
-    return names;
-}
-
-} // namespace
-
 // Random damage of every kind anywhere in archives with checksums, of files of any name and
 // format: the engine's reader finds the files stored, and after damage extract either refuses
 // the archive at open or writes exactly the files whose name and bytes the archive still holds
@@ -637,35 +601,24 @@ TEST_F(VornPakTest, ChecksumsNameEveryChangedFileAndWithholdNoOther)
         }
         for (int event = 0; event < 60; ++event) {
             std::vector<uint8_t> bad = pak;
-            const size_t at = random() % bad.size(), span = 1 + random() % 700;
-            std::string kind;
-            switch (event % 5) {
-            case 0:
-                kind = "a bit flipped";
+            const size_t at = random() % bad.size(), span = 1 + random() % 700, sector = at / 512 * 512;
+            const char* const kinds[] = {"a bit flipped", "a span zeroed", "a sector repeated", "a cut", "bytes inserted"};
+            if (event % 5 == 0)
                 bad[at] ^= static_cast<uint8_t>(1u << random() % 8);
-                break;
-            case 1:
-                kind = "a span zeroed";
+            else if (event % 5 == 1)
                 std::fill(bad.begin() + at, bad.begin() + std::min(bad.size(), at + span), 0);
-                break;
-            case 2:
-                kind = "a sector repeated";
-                if (at / 512 * 512 + 1024 <= bad.size())
-                    std::copy_n(pak.begin() + at / 512 * 512, 512, bad.begin() + at / 512 * 512 + 512);
-                break;
-            case 3:
-                kind = "a cut";
+            else if (event % 5 == 2 && sector + 1024 <= bad.size())
+                std::copy_n(pak.begin() + sector, 512, bad.begin() + sector + 512);
+            else if (event % 5 == 3)
                 bad.resize(at);
-                break;
-            default: {
-                kind = "bytes inserted";
+            else if (event % 5 == 4) {
                 const std::vector<uint8_t> more = VornTest::RandomBytes(1 + span % 64, event);
                 bad.insert(bad.begin() + at, more.begin(), more.end());
             }
-            }
             if (bad == pak)
                 continue;
-            const std::string what = kind + " at " + std::to_string(at) + " of archive " + std::to_string(archive);
+            const std::string what = std::string(kinds[event % 5]) + " at " + std::to_string(at) + " of archive " +
+                                     std::to_string(archive);
             VornTest::WriteBytes(m_dir / "bad.pak", bad);
             const std::string out = m_dir / ("out" + std::to_string(archive) + "-" + std::to_string(event));
             const Result extracted = Run({"extract", m_dir / "bad.pak", out});
@@ -683,27 +636,24 @@ TEST_F(VornPakTest, ChecksumsNameEveryChangedFileAndWithholdNoOther)
             // Nothing written but files as stored; every file the engine reads as stored is written.
             for (const auto& file : written)
                 EXPECT_TRUE(files.count(file.first) && files.at(file.first) == file.second) << what << ": " << file.first;
-            std::set<std::string> changed;
+            const std::set<std::string> said = SaidDamaged(extracted.err);
+            bool changed = false;
             testing::internal::CaptureStderr(); // the engine's reader says damaged blocks too
             for (Vorn::u32 i = 0; i < mount->GetEntryCount(); ++i) {
                 const std::string name = mount->GetName(*mount->GetEntry(i));
                 Vorn::SmartPtr<Vorn::File> entry(mount->Open(name.c_str()));
                 std::vector<uint8_t> bytes(entry ? entry->GetSize() : 0);
                 const bool whole = entry && entry->Read(bytes.data(), bytes.size()) == static_cast<Vorn::s32>(bytes.size());
-                if (whole && files.count(name) && files.at(name) == bytes)
-                    EXPECT_TRUE(written.count(name)) << what << ": " << name << " withheld: " << extracted.err;
-                else
-                    changed.insert(name);
+                const bool stored = files.count(name) && whole && files.at(name) == bytes;
+                EXPECT_TRUE(!stored || written.count(name)) << what << ": " << name << " withheld: " << extracted.err;
+                // A damaged name is said as it reads now.
+                EXPECT_TRUE(stored || !files.count(name) || said.count(name)) << what << ": " << name << ": " << extracted.err;
+                changed |= !stored;
             }
             testing::internal::GetCapturedStderr();
-            for (const std::string& name : changed) {
-                if (files.count(name)) { // a damaged name is said as it reads now
-                    EXPECT_TRUE(SaidDamaged(extracted.err).count(name)) << what << ": " << name << ": " << extracted.err;
-                }
-            }
-            EXPECT_EQ(SaidDamaged(extracted.err), SaidDamaged(tested.err)) << what;
+            EXPECT_EQ(said, SaidDamaged(tested.err)) << what;
             EXPECT_EQ(extracted.status, extracted.err.empty() ? 0 : 1) << what << ": " << extracted.err;
-            damagedEvents += !changed.empty();
+            damagedEvents += changed;
         }
     }
     // The events reached files as well as what lies around them.
@@ -725,10 +675,8 @@ TEST_F(VornPakTest, DamagedChecksumsAreSaidAndWithholdNothing)
               std::vector<uint8_t>(good.begin() + tail, good.end()));
     for (int copies = 1; copies <= 3; ++copies) {
         std::vector<uint8_t> bad = good;
-        if (copies & 1)
-            bad[head + 30] ^= 0x10;
-        if (copies & 2)
-            bad[tail + size - 3] ^= 0x10;
+        bad[head + 30] ^= copies & 1 ? 0x10 : 0;
+        bad[tail + size - 3] ^= copies & 2 ? 0x10 : 0;
         VornTest::WriteBytes(m_dir / "bad.pak", bad);
         const std::string out = m_dir / ("out" + std::to_string(copies));
         const Result r = Run({"extract", m_dir / "bad.pak", out});

@@ -2,7 +2,9 @@
 // completing a level records and opens, and the hints a level offers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "Consts.h"
@@ -67,13 +69,16 @@ protected:
     // Covers the board with two pieces of a type; the second drop is left for the next frame.
     void Cover(int type)
     {
-        if (type == SQUARE) {
-            world.DragTo(Entry(SQUARE, 0), 0, 0);
-            Drop(Entry(SQUARE, 1), 2, 0);
-        } else {
-            world.DragTo(Entry(BAR, 0), 0, 0);
-            Drop(Entry(BAR, 1), 0, 1);
-        }
+        world.DragTo(Entry(type, 0), 0, 0);
+        Drop(Entry(type, 1), type == SQUARE ? 2 : 0, type == SQUARE ? 0 : 1);
+    }
+
+    // A start of the level, covered, and the update that finds it solved.
+    void Solve(int type, int level = 3, const LevelDesign& design = Board4x2())
+    {
+        Start(level, design);
+        Cover(type);
+        world.Frame(16);
     }
 
     void Drop(const Block& entry, int tx, int ty)
@@ -159,9 +164,7 @@ TEST_F(Completion, ALevelInProgressStaysUntilItsSolveIsRecorded)
 TEST_F(Completion, TheFirstMatchingStoredSolutionIsFound)
 {
     Game& game = world.game();
-    Start(3);
-    Cover(SQUARE);
-    world.Frame(16);
+    Solve(SQUARE);
     EXPECT_EQ(board->stats->found, 1);
     EXPECT_TRUE(board->stats->isNew);
     EXPECT_EQ(game.levelRecords[3], 0b11u);
@@ -169,9 +172,7 @@ TEST_F(Completion, TheFirstMatchingStoredSolutionIsFound)
     EXPECT_EQ(game.stats->solutionsFound, 1);
     EXPECT_EQ(game.stats->completions, 1);
 
-    Start(3);
-    Cover(BAR);
-    world.Frame(16);
+    Solve(BAR);
     EXPECT_EQ(board->stats->found, 3);
     EXPECT_TRUE(board->stats->isNew);
     EXPECT_EQ(game.levelRecords[3], 0b1011u);
@@ -180,9 +181,7 @@ TEST_F(Completion, TheFirstMatchingStoredSolutionIsFound)
 
     // The same solution again: nothing new, nothing opened.
     const uint64_t before4 = game.levelRecords[4];
-    Start(3);
-    Cover(SQUARE);
-    world.Frame(16);
+    Solve(SQUARE);
     EXPECT_EQ(board->stats->found, 1);
     EXPECT_FALSE(board->stats->isNew);
     EXPECT_EQ(game.levelRecords[3], 0b1011u);
@@ -198,9 +197,7 @@ TEST_F(Completion, AnUnrecognisedArrangementSolvesNothing)
     LevelDesign design = Board4x2();
     design.solutions.resize(2); // squares only
     for (int round = 0; round < 2; ++round) {
-        Start(3, design);
-        Cover(BAR);
-        world.Frame(16);
+        Solve(BAR, 3, design);
         EXPECT_TRUE(board->solved);
         EXPECT_EQ(board->stats->found, 0);
         EXPECT_FALSE(board->stats->isNew);
@@ -215,12 +212,9 @@ TEST_F(Completion, AnUnrecognisedArrangementSolvesNothing)
 TEST_F(Completion, ANewSolutionOpensTheFirstLockedLevelOfThePack)
 {
     Game& game = world.game();
-    for (int level = 0; level < 4; ++level)
-        game.levelRecords[level] = Game::RECORD_OPEN;
+    std::fill_n(game.levelRecords, 4, Game::RECORD_OPEN);
     game.levelRecords[5] = Game::RECORD_OPEN;
-    Start(3);
-    Cover(SQUARE);
-    world.Frame(16);
+    Solve(SQUARE);
     EXPECT_EQ(game.levelRecords[4], Game::RECORD_OPEN);
     EXPECT_EQ(game.levelRecords[6], 0u);
     EXPECT_FALSE(board->nextPackUnlocked);
@@ -232,11 +226,8 @@ TEST_F(Completion, ANewSolutionOpensTheFirstLockedLevelOfThePack)
 TEST_F(Completion, OpeningTheLastLevelOfAPackOpensTheNextUntouchedPack)
 {
     Game& game = world.game();
-    for (int level = 0; level < 26; ++level)
-        game.levelRecords[level] = Game::RECORD_OPEN;
-    Start(3);
-    Cover(SQUARE);
-    world.Frame(16);
+    std::fill_n(game.levelRecords, 26, Game::RECORD_OPEN);
+    Solve(SQUARE);
     EXPECT_EQ(game.levelRecords[26], Game::RECORD_OPEN);
     EXPECT_TRUE(board->nextPackUnlocked);
     for (int level = 27; level < 31; ++level)
@@ -244,14 +235,10 @@ TEST_F(Completion, OpeningTheLastLevelOfAPackOpensTheNextUntouchedPack)
     EXPECT_EQ(game.levelRecords[31], 0u);
 
     // A next pack that was touched already is left alone.
-    for (uint64_t& record : game.levelRecords)
-        record = 0;
-    for (int level = 0; level < 26; ++level)
-        game.levelRecords[level] = Game::RECORD_OPEN;
+    std::fill(std::begin(game.levelRecords), std::end(game.levelRecords), 0u);
+    std::fill_n(game.levelRecords, 26, Game::RECORD_OPEN);
     game.levelRecords[40] = Game::RECORD_OPEN;
-    Start(3);
-    Cover(SQUARE);
-    world.Frame(16);
+    Solve(SQUARE);
     EXPECT_EQ(game.levelRecords[26], Game::RECORD_OPEN);
     EXPECT_FALSE(board->nextPackUnlocked);
     EXPECT_EQ(game.levelRecords[27], 0u);
@@ -260,19 +247,14 @@ TEST_F(Completion, OpeningTheLastLevelOfAPackOpensTheNextUntouchedPack)
 TEST_F(Completion, SolvingTheLastUnsolvedLevelCompletesThePack)
 {
     Game& game = world.game();
-    for (int level = 0; level < 27; ++level)
-        game.levelRecords[level] = 0b11;
+    std::fill_n(game.levelRecords, 27, 0b11u);
     game.levelRecords[3] = Game::RECORD_OPEN;
-    Start(3);
-    Cover(SQUARE);
-    world.Frame(16);
+    Solve(SQUARE);
     EXPECT_TRUE(board->packCompleted);
     EXPECT_FALSE(board->nextPackUnlocked); // every level was open before
     EXPECT_EQ(board->solvedLine, L"Solved 27/27");
 
-    Start(3);
-    Cover(BAR);
-    world.Frame(16);
+    Solve(BAR);
     EXPECT_FALSE(board->packCompleted); // it was complete already
 }
 

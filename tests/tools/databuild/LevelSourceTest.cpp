@@ -91,24 +91,21 @@ TEST(LevelSource, RefusesOutlinesBeyondTheLimits)
     // An outline keeps half a cell clear of both screen edges: 10 columns, 11 when shifted.
     EXPECT_TRUE(Contains(Error(std::string(11, '#') + "\n"), "11 cells wide"));
     EXPECT_TRUE(Contains(Error("; shift: right\n" + std::string(12, '#') + "\n"), "half-cell"));
-    std::string tall;
-    for (int row = 0; row < 12; ++row)
-        tall += "#\n";
-    EXPECT_TRUE(Contains(Error(tall), "12 rows high"));
-    std::string big;
-    for (int row = 0; row < 8; ++row)
-        big += std::string(10, '#') + "\n"; // 80 cells
-    EXPECT_TRUE(Contains(Error(big), "80 cells"));
+    const auto rows = [](int n, const std::string& row) {
+        std::string text;
+        while (n-- > 0)
+            text += row + "\n";
+        return text;
+    };
+    EXPECT_TRUE(Contains(Error(rows(12, "#")), "12 rows high"));
+    EXPECT_TRUE(Contains(Error(rows(8, std::string(10, '#'))), "80 cells"));
     EXPECT_TRUE(Contains(Error("#.#\n"), "not one piece"));
     EXPECT_TRUE(Contains(Error("#.\n.#\n"), "not one piece")); // corners do not join
 
     // The limits themselves pass.
     LevelSource source;
-    std::string error, edge;
-    for (int row = 0; row < 6; ++row)
-        edge += std::string(10, '#') + "\n";
-    edge += "##\n";
-    EXPECT_TRUE(ParseLevelSource(edge, source, error)) << error;
+    std::string error;
+    EXPECT_TRUE(ParseLevelSource(rows(6, std::string(10, '#')) + "##\n", source, error)) << error;
     EXPECT_EQ(source.CellCount(), 62);
     EXPECT_TRUE(ParseLevelSource("; shift: left\n" + std::string(11, '#') + "\n", source, error))
         << error;
@@ -172,11 +169,6 @@ TEST(LevelSource, WritesAFileInPlaceWhereReplacingItWouldHarm)
         stat(path.c_str(), &info);
         return std::make_pair(info.st_ino, info.st_uid);
     };
-    const auto group = [](const std::string& path) {
-        struct stat info = {};
-        stat(path.c_str(), &info);
-        return info.st_gid;
-    };
     const std::string name(250, 'n');
     struct Row {
         const char* what;
@@ -189,7 +181,8 @@ TEST(LevelSource, WritesAFileInPlaceWhereReplacingItWouldHarm)
         {"another link", [] { return link("f", "g") == 0 ? "f" : ""; }, "", [&] { return content("g") == "new"; }, false},
         // Root gives the new file the old one's owner and group.
         {"another owner", [root] { return root && chown("f", 65534, 65534) == 0 ? "f" : ""; }, "",
-         [&] { return content("f") == "new" && owner("f").second == 65534 && group("f") == 65534; }, true},
+         [&] { struct stat info = {};
+               return content("f") == "new" && stat("f", &info) == 0 && info.st_uid == 65534 && info.st_gid == 65534; }, true},
         {"read-only", [] { return chmod("f", 0444) == 0 ? "f" : ""; }, root ? "" : "f: cannot be written: Permission denied",
          [&] { return content("f") == (root ? "new" : "old"); }, root},
         {"a long name", [&] { return rename("f", name.c_str()) == 0 ? name : ""; }, "", [&] { return content(name) == "new"; }, false},

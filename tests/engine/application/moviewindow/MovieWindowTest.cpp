@@ -55,28 +55,24 @@ struct Shot {
     std::vector<unsigned char> rgba;
     bool ok = false;
 
-    bool IsBackground(int x, int y) const
+    // Each pixel in the middle third of the window.
+    template <typename F> void EachMiddle(const F& f) const
     {
-        const unsigned char* p = &rgba[(static_cast<size_t>(y) * WIDTH + x) * 4];
-        return p[0] < 8 && p[1] < 8 && p[2] > 88 && p[2] < 104;
+        for (int y = HEIGHT / 3; y < 2 * HEIGHT / 3; ++y)
+            for (int x = WIDTH / 3; x < 2 * WIDTH / 3; ++x)
+                f(&rgba[(static_cast<size_t>(y) * WIDTH + x) * 4]);
     }
-    // Distinct colours (to 5 bits a channel) in the middle third of the window.
+    // Distinct colours (to 5 bits a channel) in the middle third.
     size_t MiddleColours() const
     {
         std::set<unsigned> colours;
-        for (int y = HEIGHT / 3; y < 2 * HEIGHT / 3; ++y)
-            for (int x = WIDTH / 3; x < 2 * WIDTH / 3; ++x) {
-                const unsigned char* p = &rgba[(static_cast<size_t>(y) * WIDTH + x) * 4];
-                colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
-            }
+        EachMiddle([&](const unsigned char* p) { colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3)); });
         return colours.size();
     }
     int MiddleBackground() const
     {
         int count = 0;
-        for (int y = HEIGHT / 3; y < 2 * HEIGHT / 3; ++y)
-            for (int x = WIDTH / 3; x < 2 * WIDTH / 3; ++x)
-                count += IsBackground(x, y) ? 1 : 0;
+        EachMiddle([&](const unsigned char* p) { count += p[0] < 8 && p[1] < 8 && p[2] > 88 && p[2] < 104; });
         return count;
     }
 };
@@ -126,6 +122,7 @@ protected:
             return app->IsMovieFinished() || (shot.ok && shot.MiddleBackground() == 0);
         }) && !app->IsMovieFinished();
     }
+    bool RunUntilThePictureShows() { Shot shot; return RunUntilThePictureShows(shot); }
     Shot Take()
     {
         Shot shot;
@@ -173,8 +170,7 @@ TEST_F(MovieWindow, TheMovieShowsUntilAClickEndsItAndTheApplicationsFrameComesBa
 TEST_F(MovieWindow, AMovieWhosePictureLosesItsConnectionEnds)
 {
     app->PlayMovie("intro.mp4", 0);
-    Shot during;
-    ASSERT_TRUE(RunUntilThePictureShows(during));
+    ASSERT_TRUE(RunUntilThePictureShows());
     ASSERT_GT(VornTest::HoldThreads(VornTest::Threads("mpv/vo")), 0);
     ASSERT_EQ(std::system("xdotool search --class '^mpv$' windowkill"), 0);
     EXPECT_TRUE(RunUntil([this] { return app->IsMovieFinished(); }));
@@ -187,8 +183,7 @@ TEST_F(MovieWindow, AMovieWhosePictureLosesItsConnectionEnds)
 TEST_F(MovieWindow, OtherConnectionsOfTheProcessCutOrClosedLeaveTheMovieBe)
 {
     app->PlayMovie("intro.mp4", 0);
-    Shot during;
-    ASSERT_TRUE(RunUntilThePictureShows(during));
+    ASSERT_TRUE(RunUntilThePictureShows());
     ::Display* cut = XOpenDisplay(nullptr);
     ::Display* killer = XOpenDisplay(nullptr);
     ASSERT_TRUE(cut && killer);
@@ -226,8 +221,7 @@ TEST_F(MovieWindow, AfterALostPictureTheApplicationsExitHandlersRunAndTheEndCome
                 }
             }).detach();
             app->PlayMovie("intro.mp4", 0);
-            Shot during;
-            if (RunUntilThePictureShows(during) &&
+            if (RunUntilThePictureShows() &&
                 std::system("xdotool search --class '^mpv$' windowkill") == 0 &&
                 RunUntil([this] { return app->IsMovieFinished(); }))
                 std::exit(3);
