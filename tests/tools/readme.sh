@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's commands for running tests, as a reader would type them: each GoogleTest filter it
 # quotes runs at least one test, each ctest pattern selects at least one, and each program it
-# names below build/tools or build/tests is built.
+# names below build/tools or build/tests is built, and each script it names is in the checkout.
 set -uo pipefail
 source=$1
 build=$2
@@ -25,6 +25,13 @@ done < <(grep -o 'ctest --test-dir build -R [^` ]*' "$readme" | awk '{print $5}'
 
 for program in $(grep -o 'build/\(tools\|tests\)/[A-Za-z0-9_./-]*[A-Za-z0-9_]' "$readme" | sort -u); do
   [ -x "$build/${program#build/}" ] || fail "the README names $program, which the build does not make"
+  checked=$((checked + 1))
+done
+
+# Scripts named by their path under scripts/ or by a name alone (gather.sh): a reader must find them.
+for name in $(grep -o '[^A-Za-z0-9_./-]scripts/[A-Za-z0-9_./-]*[A-Za-z0-9_]\|[A-Za-z0-9_-]*\.sh\b' "$readme" | sed 's/^[^A-Za-z0-9_]//' | sort -u); do
+  [ -e "$source/$name" ] || [ -n "$(find "$source" -path "$source/build*" -prune -o -name "${name##*/}" -print -quit)" ] ||
+    fail "the README names $name, which is not in the checkout"
   checked=$((checked + 1))
 done
 
