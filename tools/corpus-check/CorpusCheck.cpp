@@ -871,9 +871,14 @@ void CheckArchive(size_t index, const std::vector<std::string>& paths, const Opt
         std::string leaf = Leaf(paths[i]);
         if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('\\') != std::string::npos)
             leaf = "file";
-        const std::string stem = leaf.substr(0, std::max<size_t>(1, leaf.rfind('.')));
+        // Its name with the ending taken off (or "_" added when it has none), and with .bin in
+        // place of the ending (after it, when that is .bin already).
+        const size_t dot = leaf.rfind('.');
+        const std::string stem = dot != std::string::npos && dot > 0 ? leaf.substr(0, dot) : leaf;
+        const bool bin = VornTools::PakWriter::HasEnding({".bin"}, leaf);
         const std::string folder = std::to_string(i) + "/";
-        for (const std::string& name : {folder + leaf, folder + stem + (stem == leaf ? "_" : ""), folder + stem + ".bin"})
+        for (const std::string& name :
+             {folder + leaf, folder + stem + (stem == leaf ? "_" : ""), folder + (bin ? leaf : stem) + ".bin"})
             members.push_back({name, d});
     }
     std::map<std::string, size_t> byName;
