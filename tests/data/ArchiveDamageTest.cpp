@@ -27,8 +27,9 @@ TEST(ArchiveDamage, FlipsInTheBuiltArchivesAreSaidOrChangeNothing)
             // which the Vorbis decoder does not notice, can be drawn; more than one in six cannot
             // be chance.
             EXPECT_LE(c.outcomes[NOW_SILENT], 1);
-            // vorn-pak extract finds every flip in a picture or a sound, also where the game does not.
-            EXPECT_LE(c.extractSilent, region == REGION_RAW_PNG || region == REGION_RAW_OGG ? 0 : 1);
+            // vorn-pak extract, judging by the archive's checksums, names every member a flip
+            // changes, whatever its kind, and withholds none that is intact.
+            EXPECT_EQ(c.extractSilent, 0);
             // Nothing the game reads lies in raw blocks but what checks itself; the container and
             // the directory are read at the start, or the flip lands where no reader looks.
             if (region == REGION_RAW_OTHER) {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "ArchiveCheck.h"
 #include "Content.h"
-#include "ContentCheck.h"
 #include "DataCheck.h"
 #include "LevelFile.h"
 #include "Mounts.h"
@@ -166,12 +166,15 @@ bool ReadLayout(const std::string& path, Layout& layout, std::string& error)
 // whether any is shown differently from the intact archive's (or is missing), whether a damage was
 // said, and whether one shown wrong was not.
 struct Outcome {
-    bool wrong = false, said = false, wrongUnsaid = false, extractUnsaid = false;
+    bool wrong = false, said = false, wrongUnsaid = false;
 };
 
-Outcome ReadMembers(PakMount& pak, const Layout& layout, uint64_t fileOffset)
+// The content bytes a flip at a file offset can change: its block's, or all of them when it lands
+// outside the blocks (the header, the block table).
+void Reach(const Layout& layout, uint64_t fileOffset, uint64_t& first, uint64_t& last)
 {
-    uint64_t first = 0, last = ~0ull; // content bytes the flip can change
+    first = 0;
+    last = ~0ull;
     for (size_t b = 0; b < layout.blocks.size(); ++b) {
         const Block& block = layout.blocks[b];
         if (block.fileOffset <= fileOffset && fileOffset < block.fileOffset + block.stored) {
@@ -179,20 +182,50 @@ Outcome ReadMembers(PakMount& pak, const Layout& layout, uint64_t fileOffset)
             last = first + layout.blockSize;
         }
     }
+}
+
+bool Reached(const Layout& layout, const Member& member, uint64_t first, uint64_t last)
+{
+    return first < layout.directoryEnd || (member.offset < last && member.offset + member.bytes.size() > first);
+}
+
+// Whether `vorn-pak extract` of the flipped archive at path would go wrong unsaid, judged as it
+// judges, on a mount of its own (what it says is not the game's saying): a member written changed,
+// a member withheld whose bytes are the ones stored, or a member gone from the directory with
+// nothing said of the archive. An archive refused whole is said.
+bool ExtractUnsaid(const std::string& path, const Layout& layout, uint64_t fileOffset)
+{
+    SmartPtr<PakMount> pak(new PakMount(path.c_str(), "", 0, PakMount::NATIVE_PATH));
+    if (!pak->IsValid())
+        return false;
+    VornPak::ArchiveCheck check(*pak);
+    const bool archiveSaid = !check.GetArchiveProblems().empty();
+    uint64_t first, last;
+    Reach(layout, fileOffset, first, last);
+    Bytes bytes;
+    for (const Member& member : layout.members) {
+        if (!Reached(layout, member, first, last))
+            continue;
+        const PakMount::Entry* entry = pak->FindEntry(member.name.c_str());
+        if (!entry ? !archiveSaid : check.ReadMember(*entry, bytes) != (bytes == member.bytes))
+            return true;
+    }
+    return false;
+}
+
+Outcome ReadMembers(PakMount& pak, const Layout& layout, uint64_t fileOffset)
+{
+    uint64_t first, last;
+    Reach(layout, fileOffset, first, last);
     Outcome outcome;
     for (const Member& member : layout.members) {
-        const bool reached = member.offset < last && member.offset + member.bytes.size() > first;
-        if (first >= layout.directoryEnd && !reached)
+        if (!Reached(layout, member, first, last))
             continue;
         const std::string path = std::string(pak.GetMountPoint()) + member.name;
         SmartPtr<Vorn::File> file(Vorn::Vfs::Open(path.c_str()));
         Bytes bytes;
         if (file && ReadWhole(*file, bytes) && bytes == member.bytes)
             continue;
-        // What vorn-pak extract refuses, naming it: a member that reads short or fails its format's check.
-        std::string why;
-        outcome.extractUnsaid |= !file || !(bytes.size() != member.bytes.size() ||
-                                            !VornPak::CheckContent(member.name, bytes.data(), bytes.size(), why));
         // A member the flip took out of the directory is missing, which nothing but the start's
         // check of the members the game needs would say.
         const PakMount::Entry* entry = pak.FindEntry(member.name.c_str());
@@ -276,9 +309,9 @@ bool ProbeArchive(const std::string& path, int samples, uint32_t seed, FlipCount
                          : outcome.said        ? NOW_LOAD
                                                : NOW_HARMLESS];
             ++c.outcomes[!mounted ? OLD_START : outcome.wrong ? OLD_SILENT : OLD_HARMLESS];
-            c.extractSilent += outcome.extractUnsaid;
             Vorn::Vfs::Shutdown();
             pak = nullptr;
+            c.extractSilent += ExtractUnsaid(copy, layout, offset);
             FlipBit(fd, offset, bit);
         }
     }

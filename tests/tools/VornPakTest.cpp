@@ -379,6 +379,24 @@ TEST_F(VornPakTest, CorpusCheckOfFilesOtherProgramsWrite)
     for (const std::string& silent : {"PNG 2 signature/capture bytes zeroed: " + m_dir / "still.dat",
                                       "Ogg 2 signature/capture bytes zeroed: " + m_dir / "opus.dat"})
         EXPECT_NE(Slurp(m_dir / "report").find("silent: " + silent), std::string::npos) << Slurp(m_dir / "report");
+
+    // Archives made now of the same files: every damage model is named, none in silence, no
+    // intact member withheld, in archives coded and raw, members moved inside raw ones too.
+    for (int i = 0; i < 3; ++i)
+        VornTest::WriteText(m_dir / NAMES[i], lists[i]);
+    const std::string archives = Quote(VORN_CORPUS_CHECK_EXECUTABLE) + " --jobs 2 --archives --archive-files 3 " +
+                                 Quote(m_dir.Path()) + " >" + Quote(m_dir / "report");
+    EXPECT_EQ(std::system(archives.c_str()), 0) << Slurp(m_dir / "report");
+    const std::string report = Slurp(m_dir / "report");
+    EXPECT_NE(report.find(" 0 not made or not given back whole"), std::string::npos) << report;
+    for (const char* model : {"one bit", "cut", "member's unit removed", "member's unit swapped with the next"}) {
+        const size_t row = report.find("\n  " + std::string(model) + " ");
+        ASSERT_NE(row, std::string::npos) << model << "\n" << report;
+        long events = 0, silent = -1, withheld = -1;
+        std::sscanf(report.c_str() + row + 3 + std::strlen(model), "%ld %*d %*d %*d %ld %ld", &events, &silent, &withheld);
+        EXPECT_GT(events, 0) << model;
+        EXPECT_EQ(silent + withheld, 0) << model;
+    }
 }
 
 TEST_F(VornPakTest, ExtractNeverWritesOutsideTheOutputDirectory)
