@@ -962,6 +962,29 @@ void PrintArchives(const Counts& c, const Options& o)
 // The archive mode: the work's files in archives of o.archiveFiles, drawn in an order of the seed's
 // so that each archive mixes the lists. Says nothing on stderr while it runs (each damaged member
 // the reader finds would be a line). The exit status.
+// Runs each(i, counts) for i below count on jobs threads, each with counts of its own, and adds
+// them up.
+template <typename Each>
+Counts InParallel(size_t count, unsigned long jobs, Each each)
+{
+    std::atomic<size_t> next(0);
+    std::mutex lock;
+    Counts all;
+    std::vector<std::thread> threads;
+    for (unsigned long j = 0; j < jobs; ++j) {
+        threads.emplace_back([&] {
+            Counts mine;
+            for (size_t i; (i = next++) < count;)
+                each(i, mine);
+            std::lock_guard<std::mutex> hold(lock);
+            all.Add(mine);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return all;
+}
+
 int RunArchives(const std::vector<std::pair<Kind, std::string>>& work, const Options& o, unsigned long jobs)
 {
     std::vector<std::string> paths;
@@ -977,22 +1000,10 @@ int RunArchives(const std::vector<std::pair<Kind, std::string>>& work, const Opt
     const int saved = dup(2), quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (quiet >= 0)
         dup2(quiet, 2);
-    std::atomic<size_t> next(0);
-    std::mutex lock;
-    Counts all;
-    std::vector<std::thread> threads;
-    for (unsigned long j = 0; j < jobs; ++j) {
-        threads.emplace_back([&] {
-            Counts mine;
-            MemoryArchive file;
-            for (size_t i; (i = next++) < archives.size();)
-                CheckArchive(i, archives[i], o, file, mine);
-            std::lock_guard<std::mutex> hold(lock);
-            all.Add(mine);
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
+    const Counts all = InParallel(archives.size(), jobs, [&](size_t i, Counts& counts) {
+        thread_local MemoryArchive file;
+        CheckArchive(i, archives[i], o, file, counts);
+    });
     if (saved >= 0) {
         dup2(saved, 2);
         close(saved);
@@ -1036,21 +1047,9 @@ int main(int argc, char** argv)
     const unsigned long jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     if (o.archives)
         return RunArchives(work, o, jobs);
-    std::atomic<size_t> next(0);
-    std::mutex lock;
-    Counts all;
-    std::vector<std::thread> threads;
-    for (unsigned long j = 0; j < jobs; ++j) {
-        threads.emplace_back([&] {
-            Counts mine;
-            for (size_t i; (i = next++) < work.size();)
-                CheckFile(work[i].first, i, work[i].second, o, mine);
-            std::lock_guard<std::mutex> hold(lock);
-            all.Add(mine);
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
+    const Counts all = InParallel(work.size(), jobs, [&](size_t i, Counts& counts) {
+        CheckFile(work[i].first, i, work[i].second, o, counts);
+    });
     Print(all, o);
     return all["PNG refused"] + all["Ogg refused"] + all["unreadable"] + static_cast<long>(all.silent.size()) ? 1 : 0;
 }
