@@ -194,10 +194,10 @@ bool PakChecksums::Matches(const PakMount::Entry& entry, const Sum& sum, std::st
     return true;
 }
 
-bool PakChecksums::VerifyMember(const PakMount::Entry& entry, std::string& why, std::vector<u8>* data)
+bool PakChecksums::ReadWhole(PakMount& pak, const PakMount::Entry& entry, std::vector<u8>* data, Sum* sum,
+                             std::string& why)
 {
-    SmartPtr<File> file(new VirtualFile(&m_pak, &entry));
-    Sum sum(m_pak.GetName(entry));
+    SmartPtr<File> file(new VirtualFile(&pak, &entry));
     const u32 step = 1u << 20;
     std::vector<u8> scratch;
     if (data)
@@ -212,10 +212,17 @@ bool PakChecksums::VerifyMember(const PakMount::Entry& entry, std::string& why, 
             why = "it cannot be read whole";
             return false;
         }
-        sum.Add(into, static_cast<size_t>(got));
+        if (sum)
+            sum->Add(into, static_cast<size_t>(got));
         done += static_cast<u32>(got);
     }
-    return Matches(entry, sum, why);
+    return true;
+}
+
+bool PakChecksums::VerifyMember(const PakMount::Entry& entry, std::string& why, std::vector<u8>* data)
+{
+    Sum sum(m_pak.GetName(entry));
+    return ReadWhole(m_pak, entry, data, &sum, why) && Matches(entry, sum, why);
 }
 
 } // namespace Vorn

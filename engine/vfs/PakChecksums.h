@@ -59,6 +59,10 @@ public:
 
     // Whether bytes read of a member (all of them) are the ones recorded; why says otherwise.
     bool Matches(const PakMount::Entry& entry, const Sum& sum, std::string& why) const;
+    // Reads the whole member through the archive, into data when given and into sum when given;
+    // false, with why, when it does not read whole (which the archive has then said).
+    static bool ReadWhole(PakMount& pak, const PakMount::Entry& entry, std::vector<u8>* data, Sum* sum,
+                          std::string& why);
     // Reads the whole member through the archive, summing as it reads, into data when given:
     // true when it reads whole and matches its recorded sum. A member that does not read whole
     // has been said by the archive; why says what failed either way.

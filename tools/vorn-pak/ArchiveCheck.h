@@ -23,9 +23,6 @@ public:
     // What is wrong with the checksums or the directory, one phrase each, to be said once for the
     // archive; empty when nothing is.
     std::vector<std::string> GetArchiveProblems() const;
-    // Whether the bytes read of a member may be given out; why says what is wrong otherwise.
-    bool CheckMember(const Vorn::PakMount::Entry& entry, const Vorn::u8* data, size_t size,
-                     std::string& why) const;
     // Reads the member whole into data and judges it, summing as it reads: false for a member
     // not to be given out, which the archive has then said (PakMount::ReportDamage).
     bool ReadMember(const Vorn::PakMount::Entry& entry, std::vector<Vorn::u8>& data);
