@@ -214,42 +214,79 @@ void PrintRatio(const char* what, const char* name, const std::vector<Run>& game
                 ratios.back(), below, ratios.size());
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    Setup setup;
+struct Options {
     int rounds = 7;
     int frames = 0;
     bool single = false;
+};
+
+// Reads the command line into setup and options; false (usage said) for anything it does not know.
+bool ParseArguments(int argc, char** argv, Setup& setup, Options& options)
+{
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--game=", 7) == 0)
             setup.game = argv[i] + 7;
         else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            rounds = std::max(1, std::atoi(argv[i] + 9));
+            options.rounds = std::max(1, std::atoi(argv[i] + 9));
         else if (std::strncmp(argv[i], "--frames=", 9) == 0)
-            frames = std::max(1, std::atoi(argv[i] + 9));
+            options.frames = std::max(1, std::atoi(argv[i] + 9));
         else if (std::strncmp(argv[i], "--baseline=", 11) == 0)
             setup.baseline = argv[i] + 11;
         else if (std::strncmp(argv[i], "--baseline-data=", 16) == 0)
             setup.baselineData = argv[i] + 16;
         else if (std::strcmp(argv[i], "--single-threaded") == 0)
-            single = true;
+            options.single = true;
         else {
             std::fprintf(stderr,
                          "usage: %s [--game=PATH] [--baseline=PATH [--baseline-data=DIR]] [--rounds=N] "
                          "[--frames=N] [--single-threaded]\n",
                          argv[0]);
-            return 64;
+            return false;
         }
     }
     if (!setup.baseline.empty() && setup.baselineData.empty())
         setup.baselineData = (fs::absolute(setup.baseline).parent_path().parent_path() / "data").string();
+    return true;
+}
+
+struct Side {
+    const char* name;
+    std::function<Run(int round)> run;
+    std::vector<Run> runs;
+};
+
+// Runs every side once a round, each round starting with the next side, so that whatever the
+// machine is doing meanwhile falls on all of them alike; false (said) when a run fails.
+bool RunRounds(const char* program, std::vector<Side>& sides, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < sides.size(); ++i) {
+            Side& side = sides[(i + static_cast<size_t>(round)) % sides.size()];
+            const Run run = side.run(round);
+            if (!run.ok) {
+                std::fprintf(stderr, "%s: the %s run failed\n", program, side.name);
+                return false;
+            }
+            side.runs.push_back(run);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Setup setup;
+    Options options;
+    if (!ParseArguments(argc, argv, setup, options))
+        return 64;
+    const int rounds = options.rounds;
+    const bool single = options.single;
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     if (single)
         setenv("LP_NUM_THREADS", "0", 1);
-    if (frames == 0)
-        frames = FramesToFirstScreen();
+    const int frames = options.frames != 0 ? options.frames : FramesToFirstScreen();
     if (frames == 0) {
         std::fprintf(stderr, "%s: the game did not reach its first screen\n", argv[0]);
         return 1;
@@ -266,28 +303,15 @@ int main(int argc, char** argv)
     if (single)
         setup.env.push_back("LP_NUM_THREADS=0");
 
-    struct Side {
-        const char* name;
-        std::function<Run(int round)> run;
-        std::vector<Run> runs;
-    };
     std::vector<Side> sides = {{"game", [&](int round) { return RunGame(setup, round); }, {}},
                                {"bare", [&](int) { return RunBare(setup); }, {}}};
     if (!setup.baseline.empty())
         sides.push_back({"baseline", [&](int round) {
             return RunGame(setup, round, {"VORN_DATA_DIR=" + setup.baselineData}, setup.baseline);
         }, {}});
-    for (int round = 0; round < rounds; ++round) {
-        for (size_t i = 0; i < sides.size(); ++i) {
-            Side& side = sides[(i + static_cast<size_t>(round)) % sides.size()];
-            const Run run = side.run(round);
-            if (!run.ok) {
-                std::fprintf(stderr, "%s: the %s run failed\n", argv[0], side.name);
-                fs::remove_all(setup.work);
-                return 1;
-            }
-            side.runs.push_back(run);
-        }
+    if (!RunRounds(argv[0], sides, rounds)) {
+        fs::remove_all(setup.work);
+        return 1;
     }
     std::printf("Start-up to %s (%d frames of %d ms), %s rasteriser, %d rounds:\n",
                 frames == 1 ? "the first frame" : "the first screen", frames, LONG_FRAME_MS,
