@@ -102,7 +102,10 @@ PakChecksums::PakChecksums(PakMount& pak) : m_pak(pak), m_state(NONE)
         m_problems.push_back("its two checksum records differ; the one before the data is used");
     m_state = INTACT;
     m_sums = head ? std::move(headSums) : std::move(tailSums);
-    if ((head ? headDirectory : tailDirectory) != DirectorySum())
+    if (m_sums.size() != pak.GetEntryCount())
+        m_problems.push_back("its directory lists " + std::to_string(pak.GetEntryCount()) + " members, its checksum record " +
+                             std::to_string(m_sums.size()));
+    else if ((head ? headDirectory : tailDirectory) != DirectorySum())
         m_problems.push_back("its directory does not match its checksum");
 }
 
@@ -160,11 +163,9 @@ bool PakChecksums::ReadCopy(u64 offset, u64 available, std::vector<u64>& sums, u
         why = "of a kind this program does not know";
         return false;
     }
-    if (count != m_pak.GetEntryCount()) {
-        why = "it counts " + std::to_string(count) + " members, the directory " +
-              std::to_string(m_pak.GetEntryCount());
-        return false;
-    }
+    // A record that verifies is used even when the directory counts otherwise: the directory is
+    // what is damaged then, and an entry whose name and bytes sum to the sum at its place is a
+    // member as stored all the same; the others have no sum that fits and are withheld.
     directorySum = LoadLE64(header + 24);
     sums.resize(count);
     for (u32 i = 0; i < count; ++i)

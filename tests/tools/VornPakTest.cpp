@@ -25,6 +25,7 @@
 #include "support/Sandbox.h"
 #include "support/SoundSupport.h"
 #include "vfs/PakMount.h"
+#include "ArchiveCheck.h"
 
 namespace {
 
@@ -704,4 +705,103 @@ TEST_F(VornPakTest, DamagedChecksumsAreSaidAndWithholdNothing)
         EXPECT_EQ(FilesBelow(out), FilesBelow(m_dir / "src")) << r.err;
         EXPECT_EQ(Run({"test", m_dir / "bad.pak"}).err, r.err);
     }
+}
+
+// Every single-bit flip of the directory's stored bytes (in a raw block, then in the LZMA-coded
+// block holding it), in archives with and without checksums, where one flip can make two names
+// equal: extract writes no member with bytes other than those stored under its name, and every
+// member whose entry is intact unless the archive is refused whole, said; without checksums,
+// entries of one name are both refused, named. Every eighth flip goes through test and extract,
+// which name the same members and write what the walk here gives out.
+TEST_F(VornPakTest, EveryDirectoryBitFlipWritesTheIntactMembersAndNoOtherBytes)
+{
+    const std::map<std::string, std::vector<uint8_t>> files = {
+        {"a", VornTest::RandomBytes(300, 1)}, {"b", VornTest::RandomBytes(200, 2)}, {"c", VornTest::TextBytes(400, 3)}};
+    int flips = 0, sampled = 0;
+    for (const bool sums : {true, false}) {
+        for (const auto mode : {VornTools::BlockFileWriter::STORE_RAW, VornTools::BlockFileWriter::STORE_CODED}) {
+            VornTools::PakWriter::Options options;
+            options.checksums = sums;
+            options.blockSize = 1024;
+            options.blocks = mode;
+            options.table = VornTools::BlockFileWriter::STORE_RAW;
+            VornTools::PakWriter writer(options);
+            std::vector<uint8_t> pak;
+            for (const auto& file : files)
+                ASSERT_TRUE(writer.AddFile(file.first, file.second.data(), file.second.size()));
+            ASSERT_TRUE(writer.WriteToMemory(pak)) << writer.GetError();
+            const std::string path = m_dir / "flipped.pak";
+            const uint32_t dataOffset = Vorn::LoadLE32(pak.data());
+            const uint32_t directory = 4 + 3 * 12 + 4 + 6; // three one-letter names
+            const uint32_t stored = mode == VornTools::BlockFileWriter::STORE_RAW
+                                        ? directory : Vorn::LoadLE32(pak.data() + 17) & 0x7FFFFFFFu;
+            // One byte rewritten in place at each flip: a file written anew each time costs a flush.
+            ASSERT_TRUE(VornTest::WriteBytes(path, pak));
+            const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            const bool raw = mode == VornTools::BlockFileWriter::STORE_RAW;
+            for (uint32_t bit = 0; bit < stored * 8; ++bit, ++flips) {
+                const size_t at = dataOffset + bit / 8;
+                const uint8_t flipped = pak[at] ^ static_cast<uint8_t>(1u << bit % 8);
+                ASSERT_TRUE(pwrite(fd, &pak[at - (bit > 0 && bit % 8 == 0)], 1, at - (bit > 0 && bit % 8 == 0)) == 1 &&
+                            pwrite(fd, &flipped, 1, at) == 1);
+                const std::string what = std::string(sums ? "with" : "without") + " checksums, " +
+                                         (mode == VornTools::BlockFileWriter::STORE_RAW ? "raw" : "coded") +
+                                         " directory, bit " + std::to_string(bit);
+                testing::internal::CaptureStderr();
+                Vorn::SmartPtr<Vorn::PakMount> mount(new Vorn::PakMount(path.c_str(), "", 0, Vorn::PakMount::NATIVE_PATH));
+                std::map<std::string, std::vector<uint8_t>> given;
+                std::set<std::string> named, unmoved;
+                bool problems = false;
+                if (mount->IsValid()) {
+                    VornPak::ArchiveCheck check(*mount);
+                    problems = !check.GetArchiveProblems().empty();
+                    std::vector<uint8_t> bytes;
+                    for (Vorn::u32 i = 0; i < mount->GetEntryCount(); ++i) {
+                        const Vorn::PakMount::Entry& entry = *mount->GetEntry(i);
+                        const std::string name = mount->GetName(entry);
+                        const uint8_t* written = pak.data() + dataOffset + 4 + 12 * i;
+                        const bool moved = Vorn::LoadLE32(written + 4) != entry.dataOffset ||
+                                           Vorn::LoadLE32(written + 8) != entry.size;
+                        if (!moved && mount->GetEntryCount() == 3)
+                            unmoved.insert(name); // another entry, were it given under this name
+                        if (check.ReadMember(entry, bytes)) {
+                            given[name] = bytes;
+                            continue;
+                        }
+                        named.insert(Vorn::VfsMount::Printable(name));
+                        // Intact: its entry as written, its name and its bytes; then only entries of
+                        // one name in an archive without checksums may be withheld.
+                        const bool shared = (i > 0 && name == mount->GetName(*mount->GetEntry(i - 1))) ||
+                                            (i + 1 < mount->GetEntryCount() && name == mount->GetName(*mount->GetEntry(i + 1)));
+                        const bool intact = mount->GetEntryCount() == 3 && Vorn::LoadLE32(written) == entry.nameOffset &&
+                                            Vorn::LoadLE32(written + 4) == entry.dataOffset && files.count(name) &&
+                                            Vorn::LoadLE32(written + 8) == entry.size &&
+                                            mount->ReadWhole(entry, &bytes) && bytes == files.at(name);
+                        EXPECT_FALSE(intact && (sums || !shared)) << what << ": " << name << " withheld";
+                    }
+                }
+                const std::string said = testing::internal::GetCapturedStderr();
+                // Without checksums, a flip in a member's own name, size or place is seen only by its
+                // format, if at all; never are a member's bytes given under another member's name.
+                for (const auto& file : given) {
+                    const bool own = files.count(file.first) && files.at(file.first) == file.second;
+                    EXPECT_TRUE(own || (!sums && (!files.count(file.first) || !raw || !unmoved.count(file.first)))) << what << ": " << file.first;
+                }
+                if (!mount->IsValid() || bit % (raw ? 8 : 64) != 0)
+                    continue;
+                ++sampled;
+                std::filesystem::remove_all(m_dir / "out");
+                const Result extracted = Run({"extract", path, m_dir / "out"});
+                const Result tested = Run({"test", path});
+                EXPECT_EQ(SaidDamaged(extracted.err), named) << what << "\n" << extracted.err;
+                EXPECT_EQ(SaidDamaged(tested.err), named) << what << "\n" << tested.err;
+                EXPECT_EQ(FilesBelow(m_dir / "out"), given) << what;
+                EXPECT_EQ(extracted.status, tested.status) << what;
+                EXPECT_EQ(tested.status, said.empty() && !problems ? 0 : 1) << what << "\n" << said;
+            }
+            close(fd);
+        }
+    }
+    EXPECT_GT(sampled, 30) << flips;
 }
