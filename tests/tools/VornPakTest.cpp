@@ -805,3 +805,113 @@ TEST_F(VornPakTest, EveryDirectoryBitFlipWritesTheIntactMembersAndNoOtherBytes)
     }
     EXPECT_GT(sampled, 30) << flips;
 }
+
+// A member refused, for the archive's reasons or for what is in its way, is named with the reason
+// and the members after it are still written; test names those the archive's reasons refuse.
+TEST_F(VornPakTest, EachRefusedMemberIsNamedAndTheOthersWritten)
+{
+    // Without checksums, a name damaged into one that would not stay below the output directory.
+    VornTools::PakWriter::Options options;
+    options.checksums = false;
+    options.blocks = VornTools::BlockFileWriter::STORE_RAW;
+    VornTools::PakWriter writer(options);
+    for (const char* name : {"a", "x/a/y", "z"})
+        ASSERT_TRUE(writer.AddFile(name, name, 1));
+    std::vector<uint8_t> pak;
+    ASSERT_TRUE(writer.WriteToMemory(pak));
+    const auto at = std::search(pak.begin(), pak.end(), std::begin("x/a/y"), std::end("x/a/y"));
+    ASSERT_NE(at, pak.end());
+    at[2] = '.';
+    VornTest::WriteBytes(m_dir / "dots.pak", pak);
+    const Result tested = Run({"test", m_dir / "dots.pak"});
+    EXPECT_EQ(tested.status, 1);
+    EXPECT_EQ(SaidDamaged(tested.err), std::set<std::string>{"x/./y"}) << tested.err;
+    ExpectRefusal(Run({"extract", m_dir / "dots.pak", m_dir / "out"}), "x/./y is damaged (its name would leave");
+    EXPECT_EQ(FilesBelow(m_dir / "out"), (std::map<std::string, std::vector<uint8_t>>{{"a", {'a'}}, {"z", {'z'}}}));
+
+    // A directory and a link in the way of two members: both named, the others written.
+    MakeSource();
+    ASSERT_EQ(Run({"create", m_dir / "src.pak", m_dir / "src"}).status, 0);
+    std::filesystem::create_directories(m_dir / "in-the-way/readme.txt");
+    std::filesystem::create_directories(m_dir / "elsewhere");
+    std::filesystem::create_directory_symlink(m_dir / "elsewhere", m_dir / "in-the-way/levels");
+    const Result r = Run({"extract", m_dir / "src.pak", m_dir / "in-the-way"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err), 2u) << r.err;
+    EXPECT_NE(r.err.find("readme.txt: refusing to replace a directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("L01.bin: refusing to write through levels (a symbolic link)"), std::string::npos) << r.err;
+    EXPECT_TRUE(VornTest::Exists(m_dir / "in-the-way/texts/en.xml"));
+    EXPECT_TRUE(VornTest::Exists(m_dir / "in-the-way/empty"));
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir / "elsewhere"));
+}
+
+// The archive being read is never written over, under its own name or another that links to it.
+TEST_F(VornPakTest, ExtractNeverReplacesTheArchiveItReads)
+{
+    VornTest::WriteText(m_dir / "src/self.pak", "a member\n");
+    VornTest::WriteText(m_dir / "src/linked.pak", "another\n");
+    VornTest::WriteText(m_dir / "src/other.txt", "other\n");
+    ASSERT_EQ(Run({"create", m_dir / "self.pak", m_dir / "src"}).status, 0);
+    std::filesystem::create_hard_link(m_dir / "self.pak", m_dir / "linked.pak");
+    const std::vector<uint8_t> archive = VornTest::ReadBytes(m_dir / "self.pak");
+    const Result r = Run({"extract", m_dir / "self.pak", m_dir.Path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err), 2u) << r.err;
+    EXPECT_NE(r.err.find("/self.pak: refusing to replace the archive being read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/linked.pak: refusing to replace the archive being read"), std::string::npos) << r.err;
+    EXPECT_EQ(VornTest::ReadBytes(m_dir / "self.pak"), archive);
+    EXPECT_EQ(Slurp(m_dir / "other.txt"), "other\n");
+}
+
+// Archives of older builds carry no checksums and may have been padded by a block copy: nothing is
+// said of them. Padding after an archive with checksums hides neither record.
+TEST_F(VornPakTest, PaddedArchivesWithoutChecksumsTestWhole)
+{
+    MakeSource();
+    for (const bool sums : {false, true}) {
+        VornTools::PakWriter::Options options;
+        options.checksums = sums;
+        VornTools::PakWriter writer(options);
+        std::vector<uint8_t> pak;
+        ASSERT_TRUE(writer.AddDirectory(m_dir / "src") && writer.WriteToMemory(pak));
+        pak.resize((pak.size() / 512 + 1) * 512, 0);
+        VornTest::WriteBytes(m_dir / "padded.pak", pak);
+        const Result r = Run({"test", m_dir / "padded.pak"});
+        EXPECT_EQ(r.status, 0) << sums;
+        EXPECT_EQ(r.err, "") << sums;
+        EXPECT_NE(r.out.find(sums ? "against the archive's checksums" : "by their formats"), std::string::npos) << r.out;
+    }
+}
+
+// What a refused archive is told, and the smaller messages: a cut archive says where it ends and
+// that nothing was written; member lines name the archive as typed; one block is one block; an
+// output directory that cannot be made says why.
+TEST_F(VornPakTest, RefusalsSayWhatHappened)
+{
+    VornTest::WriteText(m_dir / "src/one.txt", "one\n");
+    const Result made = Run({"create", m_dir / "one.pak", m_dir / "src"});
+    EXPECT_NE(made.out.find(": 1 file, "), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("(1 block of"), std::string::npos) << made.out;
+    MakeSource();
+    ASSERT_EQ(Run({"create", m_dir / "good.pak", m_dir / "src", "--block-size", "4K"}).status, 0);
+    std::vector<uint8_t> good = VornTest::ReadBytes(m_dir / "good.pak");
+    const size_t cut = good.size() / 2;
+    VornTest::WriteBytes(m_dir / "cut.pak", std::vector<uint8_t>(good.begin(), good.begin() + cut));
+    ExpectRefusal(Run({"extract", m_dir / "cut.pak", m_dir / "out"}),
+                  "cut.pak: it is cut short at " + std::to_string(cut) + " of " +
+                      std::to_string(good.size() - Vorn::LoadLE32(good.data() + good.size() - 16)) +
+                      " bytes; nothing was written");
+    EXPECT_FALSE(VornTest::Exists(m_dir / "out"));
+
+    good[good.size() - Vorn::LoadLE32(good.data() + good.size() - 16) - 10] ^= 0x40;
+    VornTest::WriteBytes(m_dir / "damaged.pak", good);
+    std::filesystem::create_symlink(m_dir / "damaged.pak", m_dir / "typed.pak");
+    ExpectRefusal(Run({"extract", m_dir / "typed.pak", m_dir / "out"}), m_dir / "typed.pak: texts/en.xml is damaged");
+
+    if (geteuid() != 0) {
+        std::filesystem::create_directories(m_dir / "locked");
+        std::filesystem::permissions(m_dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        ExpectRefusal(Run({"extract", m_dir / "one.pak", m_dir / "locked/out"}), "Permission denied");
+        std::filesystem::permissions(m_dir / "locked", std::filesystem::perms::owner_all);
+    }
+}
