@@ -581,6 +581,20 @@ TEST_F(FullDiskTest, AFailedWriteKeepsWhatWasThere)
     EXPECT_FALSE(VornTest::Exists(m_dir / "big.pak.tmp"));
 }
 
+TEST_F(FullDiskTest, AFullDiskStopsTheExtractSayingSoAndAFileTooLargeDoesNot)
+{
+    // A file too large for the disk, then a small one: a full disk leaves nothing to write to, so
+    // the extract stops there and says so; past a limit on one file's size the next is written.
+    VornTest::WriteBytes(m_dir / "src/a.bin", VornTest::RandomBytes(300000, 4));
+    VornTest::WriteText(m_dir / "src/b.txt", "small\n");
+    ASSERT_EQ(Run({"create", m_dir / "two.pak", m_dir / "src"}).status, 0);
+    m_runAs = m_full;
+    const Result r = Run({"extract", m_dir / "two.pak", m_dir / "disk"});
+    ExpectRefusal(r, "a.bin: cannot write: " + m_reason);
+    EXPECT_EQ(r.err.find("nothing more can be written") != std::string::npos, m_mounted) << r.err;
+    EXPECT_EQ(VornTest::Exists(m_dir / "disk/b.txt"), !m_mounted);
+}
+
 // Random damage of every kind anywhere in archives with checksums, of files of any name and
 // format: the engine's reader finds the files stored, and after damage extract either refuses
 // the archive at open or writes exactly the files whose name and bytes the archive still holds
