@@ -103,8 +103,8 @@ PakChecksums::PakChecksums(PakMount& pak) : m_pak(pak), m_state(NONE)
     m_state = INTACT;
     m_sums = head ? std::move(headSums) : std::move(tailSums);
     if (m_sums.size() != pak.GetEntryCount())
-        m_problems.push_back("its directory lists " + std::to_string(pak.GetEntryCount()) + " members, its checksum record " +
-                             std::to_string(m_sums.size()));
+        m_problems.push_back("its directory lists " + std::to_string(pak.GetEntryCount()) +
+                             " members, its checksum record " + std::to_string(m_sums.size()));
     else if ((head ? headDirectory : tailDirectory) != DirectorySum())
         m_problems.push_back("its directory does not match its checksum");
 }

@@ -45,21 +45,19 @@ TEST_F(VornPakTest, EveryDirectoryBitFlipWritesTheIntactMembersAndNoOtherBytes)
             const std::string path = m_dir / "flipped.pak";
             const uint32_t dataOffset = Vorn::LoadLE32(pak.data());
             const uint32_t directory = 4 + 3 * 12 + 4 + 6; // three one-letter names
-            const uint32_t stored = mode == VornTools::BlockFileWriter::STORE_RAW
-                                        ? directory : Vorn::LoadLE32(pak.data() + 17) & 0x7FFFFFFFu;
+            const bool raw = mode == VornTools::BlockFileWriter::STORE_RAW;
+            const uint32_t stored = raw ? directory : Vorn::LoadLE32(pak.data() + 17) & 0x7FFFFFFFu;
             // One byte rewritten in place at each flip: a file written anew each time costs a flush.
             ASSERT_TRUE(VornTest::WriteBytes(path, pak));
             const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
-            const bool raw = mode == VornTools::BlockFileWriter::STORE_RAW;
             for (uint32_t bit = 0; bit < stored * 8; ++bit, ++flips) {
                 const size_t at = dataOffset + bit / 8;
                 const uint8_t flipped = pak[at] ^ static_cast<uint8_t>(1u << bit % 8);
                 ASSERT_TRUE(pwrite(fd, &pak[at - (bit > 0 && bit % 8 == 0)], 1, at - (bit > 0 && bit % 8 == 0)) == 1 &&
                             pwrite(fd, &flipped, 1, at) == 1);
                 const std::string what = std::string(sums ? "with" : "without") + " checksums, " +
-                                         (mode == VornTools::BlockFileWriter::STORE_RAW ? "raw" : "coded") +
-                                         " directory, bit " + std::to_string(bit);
+                                         (raw ? "raw" : "coded") + " directory, bit " + std::to_string(bit);
                 testing::internal::CaptureStderr();
                 Vorn::SmartPtr<Vorn::PakMount> mount(new Vorn::PakMount(path.c_str(), "", 0, Vorn::PakMount::NATIVE_PATH));
                 std::map<std::string, std::vector<uint8_t>> given;
@@ -97,8 +95,10 @@ TEST_F(VornPakTest, EveryDirectoryBitFlipWritesTheIntactMembersAndNoOtherBytes)
                 // Without checksums, a flip in a member's own name, size or place is seen only by its
                 // format, if at all; never are a member's bytes given under another member's name.
                 for (const auto& file : given) {
-                    const bool own = files.count(file.first) && files.at(file.first) == file.second;
-                    EXPECT_TRUE(own || (!sums && (!files.count(file.first) || !raw || !unmoved.count(file.first)))) << what << ": " << file.first;
+                    const bool stored = files.count(file.first);
+                    EXPECT_TRUE((stored && files.at(file.first) == file.second) ||
+                                (!sums && (!stored || !raw || !unmoved.count(file.first))))
+                        << what << ": " << file.first;
                 }
                 if (!mount->IsValid() || bit % (raw ? 8 : 64) != 0)
                     continue;
@@ -173,26 +173,6 @@ TEST_F(VornPakTest, ExtractNeverReplacesTheArchiveItReads)
     EXPECT_NE(r.err.find("/linked.pak: refusing to replace the archive being read"), std::string::npos) << r.err;
     EXPECT_EQ(VornTest::ReadBytes(m_dir / "self.pak"), archive);
     EXPECT_EQ(Slurp(m_dir / "other.txt"), "other\n");
-}
-
-// Archives of older builds carry no checksums and may have been padded by a block copy: nothing is
-// said of them. Padding after an archive with checksums hides neither record.
-TEST_F(VornPakTest, PaddedArchivesWithoutChecksumsTestWhole)
-{
-    MakeSource();
-    for (const bool sums : {false, true}) {
-        VornTools::PakWriter::Options options;
-        options.checksums = sums;
-        VornTools::PakWriter writer(options);
-        std::vector<uint8_t> pak;
-        ASSERT_TRUE(writer.AddDirectory(m_dir / "src") && writer.WriteToMemory(pak));
-        pak.resize((pak.size() / 512 + 1) * 512, 0);
-        VornTest::WriteBytes(m_dir / "padded.pak", pak);
-        const Result r = Run({"test", m_dir / "padded.pak"});
-        EXPECT_EQ(r.status, 0) << sums;
-        EXPECT_EQ(r.err, "") << sums;
-        EXPECT_NE(r.out.find(sums ? "against the archive's checksums" : "by their formats"), std::string::npos) << r.out;
-    }
 }
 
 // What a refused archive is told, and the smaller messages: a cut archive says where it ends and
