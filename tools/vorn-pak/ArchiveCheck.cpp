@@ -67,31 +67,28 @@ bool ArchiveCheck::ReadMember(const Vorn::PakMount::Entry& entry, std::vector<Vo
         m_pak.ReportDamage(entry, refused);
         return false;
     }
-    std::string why;
-    bool good;
-    if (HasChecksums()) {
-        good = m_sums.VerifyMember(entry, why, data);
-    } else {
-        std::vector<Vorn::u8> scratch;
-        std::vector<Vorn::u8>& bytes = data ? *data : scratch;
-        why = "it cannot be read whole";
-        good = m_pak.ReadWhole(entry, &bytes) && CheckContent(m_pak.GetName(entry), bytes.data(), bytes.size(), why);
+    // Members read only to be judged share one buffer, grown as they need.
+    std::vector<Vorn::u8>& bytes = data ? *data : m_buffer;
+    std::string why = "it cannot be read whole";
+    const bool good = HasChecksums() ? m_sums.VerifyMember(entry, why, &bytes)
+                                     : m_pak.ReadWhole(entry, &bytes) &&
+                                           CheckContent(m_pak.GetName(entry), bytes.data(), bytes.size(), why);
+    if (!good) {
+        m_pak.ReportDamage(entry, why.c_str()); // said once: a failed read has been said already
+        return false;
     }
     // Entries of one name each match their own sums; two that both do (names differing in case
     // only, or a writer that let one name in twice) are given out once per spelling, so that no
     // file written replaces another.
+    if (!m_shared[IndexOf(entry)])
+        return true;
     const std::string name = m_pak.GetName(entry);
-    if (good && m_shared[IndexOf(entry)]) {
-        if (std::find(m_given.begin(), m_given.end(), name) != m_given.end()) {
-            why = "an entry before it has the same name";
-            good = false;
-        } else {
-            m_given.push_back(name);
-        }
+    if (std::find(m_given.begin(), m_given.end(), name) == m_given.end()) {
+        m_given.push_back(name);
+        return true;
     }
-    if (!good)
-        m_pak.ReportDamage(entry, why.c_str()); // said once: a failed read has been said already
-    return good;
+    m_pak.ReportDamage(entry, "an entry before it has the same name");
+    return false;
 }
 
 } // namespace VornPak

@@ -28,8 +28,7 @@ public:
     // What is wrong with the checksums or the directory, one phrase each, to be said once for the
     // archive; empty when nothing is.
     std::vector<std::string> GetArchiveProblems() const;
-    // Reads the member whole into data (when given; else it is only judged, a piece at a time
-    // where that suffices) and judges it: false for a member not to be given out, which the
+    // Reads the member whole into data (when given; else into a buffer of its own) and judges it: false for a member not to be given out, which the
     // archive has then said (PakMount::ReportDamage). Members are to be judged in stored order.
     bool ReadMember(const Vorn::PakMount::Entry& entry, std::vector<Vorn::u8>* data);
     bool ReadMember(const Vorn::PakMount::Entry& entry, std::vector<Vorn::u8>& data) { return ReadMember(entry, &data); }
@@ -46,6 +45,7 @@ private:
     Vorn::PakChecksums m_sums;
     std::vector<bool> m_shared;       // per entry: another entry has its name, in any case
     std::vector<std::string> m_given; // names of shared entries given out so far, as stored
+    std::vector<Vorn::u8> m_buffer;   // members read only to be judged
 };
 
 } // namespace VornPak

@@ -467,7 +467,7 @@ int Test(const std::vector<std::string>& args)
         if (!Selected(*pak, entry, names))
             continue;
         ++checked;
-        // Judged as extract judges it, without holding it whole where its sum alone decides.
+        // Judged as extract judges it.
         if (!check.ReadMember(entry, nullptr))
             ++damaged;
     }
