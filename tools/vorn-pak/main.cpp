@@ -306,8 +306,10 @@ bool SayArchiveProblems(const std::string& path, const VornPak::ArchiveCheck& ch
 bool NamesFound(const Vorn::PakMount& pak, const std::string& path, const std::vector<std::string>& names)
 {
     for (const std::string& name : names) {
-        if (!pak.FindEntry(name.c_str()))
-            return Fail(path + ": no file named " + name) == 0;
+        if (!pak.FindEntry(name.c_str())) {
+            Fail(path + ": no file named " + name);
+            return false;
+        }
     }
     return true;
 }
