@@ -68,6 +68,7 @@ bool CompressedFile::Open(const char* path)
 {
     Close();
     m_openError = 0;
+    m_refusal.clear();
     if (!PlaybookFile::Open(path)) {
         m_openError = errno != 0 ? errno : EIO;
         return false;
@@ -82,6 +83,7 @@ bool CompressedFile::OpenNative(const char* path)
 {
     Close();
     m_openError = 0;
+    m_refusal.clear();
     if (!PosixFile::Open(path)) {
         m_openError = errno != 0 ? errno : EIO;
         return false;
@@ -161,9 +163,13 @@ std::string CompressedFile::DescribeFailure() const
 bool CompressedFile::ReadHeader()
 {
     m_fileSize = PosixFile::GetSize();
+    m_refusal = "it is not a pak archive, or its header or block table is damaged";
     u8 header[HEADER_SIZE];
-    if (ReadFile(0, header, HEADER_SIZE) != HEADER_SIZE)
+    if (ReadFile(0, header, HEADER_SIZE) != HEADER_SIZE) {
+        if (m_readError == 0)
+            m_refusal = "it is cut short at " + std::to_string(m_fileSize) + " bytes, before the end of its header";
         return false;
+    }
     u32 dataOffset = LoadLE32(header);
     u32 blockSize = LoadLE32(header + 4);
     s64 tableBytes = static_cast<s32>(LoadLE32(header + 8));
@@ -207,22 +213,12 @@ bool CompressedFile::ReadHeader()
         if (!DecodeWhole(tableBytesOut, tableSize))
             return false;
     }
+    if (!CheckTable(tableBytesOut, blockCount, dataOffset, blockSize))
+        return false;
+    for (u64 i = 0; i < blockCount; ++i)
+        table[i] = LoadLE32(tableBytesOut + 4 * i);
 
-    u32 previousEnd = 0;
-    for (u64 i = 0; i < blockCount; ++i) {
-        u32 entry = LoadLE32(tableBytesOut + 4 * i);
-        table[i] = entry;
-        u32 end = entry & END_MASK;
-        // Blocks follow one another, each at least one byte long, and end inside the file: a
-        // truncated archive is refused here instead of reading short later. A raw block holds
-        // exactly one block of content.
-        if (end <= previousEnd || dataOffset + static_cast<u64>(end) > m_fileSize)
-            return false;
-        if (!(entry & CODED_BIT) && end - previousEnd != blockSize)
-            return false;
-        previousEnd = end;
-    }
-
+    m_refusal.clear();
     m_table = std::move(table);
     m_kept = std::make_shared<DecodedBlocks>(blockSize);
     m_blockCount = static_cast<u32>(blockCount);
@@ -231,6 +227,30 @@ bool CompressedFile::ReadHeader()
     m_totalSize = static_cast<u32>(blockCount * blockSize);
     m_position = 0;
     m_currentBlock = NO_BLOCK;
+    return true;
+}
+
+bool CompressedFile::CheckTable(const u8* entries, u64 blockCount, u32 dataOffset, u32 blockSize)
+{
+    // Blocks follow one another, each at least one byte long, and a raw block holds exactly one
+    // block of content. They must end inside the file: a truncated archive is refused here instead
+    // of reading short later. A table that is whole in itself but runs past the file's end is
+    // said as the cut it most likely is, with the size it gives.
+    u32 previousEnd = 0;
+    bool pastEnd = false;
+    for (u64 i = 0; i < blockCount; ++i) {
+        const u32 entry = LoadLE32(entries + 4 * i);
+        const u32 end = entry & END_MASK;
+        if (end <= previousEnd || (!(entry & CODED_BIT) && end - previousEnd != blockSize))
+            return false;
+        pastEnd |= dataOffset + static_cast<u64>(end) > m_fileSize;
+        previousEnd = end;
+    }
+    if (pastEnd) {
+        m_refusal = "it is cut short at " + std::to_string(m_fileSize) + " of " +
+                    std::to_string(dataOffset + static_cast<u64>(previousEnd)) + " bytes";
+        return false;
+    }
     return true;
 }
 

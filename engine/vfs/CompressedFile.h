@@ -59,6 +59,9 @@ public:
     // Why the last open failed: the error of opening the file (errno), 0 when the file opened but
     // its header or block table was refused.
     int GetOpenError() const { return m_openError; }
+    // When the file opened but its header or block table was refused: what was wrong, as far as
+    // can be told ("it is cut short at 1000 of 5000 bytes"); empty otherwise.
+    const std::string& GetRefusal() const { return m_refusal; }
     // Why the last read delivered less than it was asked for while the content had the bytes: the
     // block that failed and how ("block 3 does not decode"); empty when no read has failed.
     std::string DescribeFailure() const;
@@ -79,6 +82,9 @@ private:
     static const u32 NO_BLOCK = 0xFFFFFFFFu;
 
     bool ReadHeader();
+    // Checks the block table read into entries against the file; false, with m_refusal, when it
+    // does not describe blocks that follow one another inside the file.
+    bool CheckTable(const u8* entries, u64 blockCount, u32 dataOffset, u32 blockSize);
     void DropTables();
     // A decoder for one stream that must yield exactly outputSize bytes.
     bool RestartDecoder(u32 dictionaryNeed, u32 outputSize);
@@ -127,6 +133,7 @@ private:
     u64 m_inputEnd;        // end of the current stream's stored bytes
 
     int m_openError;
+    std::string m_refusal;
     int m_readError;       // errno of the last failed read of the file since the block was chosen
     enum Failure { FAILED_NONE, FAILED_READ, FAILED_DECODE, FAILED_SHORT };
     Failure m_failure;

@@ -82,18 +82,14 @@ PakChecksums::PakChecksums(PakMount& pak) : m_pak(pak), m_state(NONE)
 
     std::vector<u64> headSums, tailSums;
     u64 headDirectory = 0, tailDirectory = 0;
+    u64 tailStart = 0;
+    const bool headMarked = FindHeadCopy(tableEnd, gap);
+    const bool tailMarked = FindTailCopy(blocksEnd, trailer, tailStart);
+    if (!headMarked && !tailMarked)
+        return;
     std::string headWhy = "it is missing", tailWhy = "it is missing";
-    const bool head = gap > 0 && ReadCopy(tableEnd, gap, headSums, headDirectory, headWhy);
-    bool tail = false;
-    u8 footer[FOOTER_SIZE];
-    if (trailer >= FOOTER_SIZE && pak.ReadStored(fileSize - FOOTER_SIZE, footer, FOOTER_SIZE) == FOOTER_SIZE) {
-        const u32 size = LoadLE32(footer);
-        tailWhy = "it is damaged";
-        if (size >= FIXED_SIZE && size <= trailer)
-            tail = ReadCopy(fileSize - size, size, tailSums, tailDirectory, tailWhy);
-    } else if (trailer > 0) {
-        tailWhy = "it is damaged";
-    }
+    const bool head = headMarked && ReadCopy(tableEnd, gap, headSums, headDirectory, headWhy);
+    const bool tail = tailMarked && ReadCopy(tailStart, fileSize - tailStart, tailSums, tailDirectory, tailWhy);
     if (!head)
         m_problems.push_back("its checksum record before the data cannot be used (" + headWhy + ")");
     if (!tail)
@@ -106,11 +102,42 @@ PakChecksums::PakChecksums(PakMount& pak) : m_pak(pak), m_state(NONE)
         m_problems.push_back("its two checksum records differ; the one before the data is used");
     m_state = INTACT;
     m_sums = head ? std::move(headSums) : std::move(tailSums);
-    if ((head ? headDirectory : tailDirectory) != DirectorySum())
+    if (m_sums.size() != pak.GetEntryCount())
+        m_problems.push_back("its directory lists " + std::to_string(pak.GetEntryCount()) +
+                             " members, its checksum record " + std::to_string(m_sums.size()));
+    else if ((head ? headDirectory : tailDirectory) != DirectorySum())
         m_problems.push_back("its directory does not match its checksum");
 }
 
 PakChecksums::~PakChecksums() {}
+
+bool PakChecksums::FindHeadCopy(u64 gapStart, u64 gap) const
+{
+    u8 magic[8];
+    return gap >= sizeof magic && m_pak.ReadStored(gapStart, magic, sizeof magic) == sizeof magic &&
+           std::memcmp(magic, MAGIC, sizeof magic) == 0;
+}
+
+bool PakChecksums::FindTailCopy(u64 blocksEnd, u64 trailer, u64& start) const
+{
+    // Right after the last block, as written; failing that, from a footer at the file's end.
+    u8 magic[8];
+    if (trailer >= sizeof magic && m_pak.ReadStored(blocksEnd, magic, sizeof magic) == sizeof magic &&
+        std::memcmp(magic, MAGIC, sizeof magic) == 0) {
+        start = blocksEnd;
+        return true;
+    }
+    u8 footer[FOOTER_SIZE];
+    const u64 fileSize = blocksEnd + trailer;
+    if (trailer < FOOTER_SIZE || m_pak.ReadStored(fileSize - FOOTER_SIZE, footer, FOOTER_SIZE) != FOOTER_SIZE ||
+        std::memcmp(footer + 4, FOOTER_MAGIC, 4) != 0)
+        return false;
+    const u32 size = LoadLE32(footer);
+    if (size < FIXED_SIZE || size > trailer || (size - FIXED_SIZE) % 8 != 0)
+        return false;
+    start = fileSize - size;
+    return true;
+}
 
 bool PakChecksums::ReadCopy(u64 offset, u64 available, std::vector<u64>& sums, u64& directorySum,
                             std::string& why)
@@ -136,11 +163,9 @@ bool PakChecksums::ReadCopy(u64 offset, u64 available, std::vector<u64>& sums, u
         why = "of a kind this program does not know";
         return false;
     }
-    if (count != m_pak.GetEntryCount()) {
-        why = "it counts " + std::to_string(count) + " members, the directory " +
-              std::to_string(m_pak.GetEntryCount());
-        return false;
-    }
+    // A record that verifies is used even when the directory counts otherwise: the directory is
+    // what is damaged then, and an entry whose name and bytes sum to the sum at its place is a
+    // member as stored all the same; the others have no sum that fits and are withheld.
     directorySum = LoadLE64(header + 24);
     sums.resize(count);
     for (u32 i = 0; i < count; ++i)
@@ -194,35 +219,14 @@ bool PakChecksums::Matches(const PakMount::Entry& entry, const Sum& sum, std::st
     return true;
 }
 
-bool PakChecksums::ReadWhole(PakMount& pak, const PakMount::Entry& entry, std::vector<u8>* data, Sum* sum,
-                             std::string& why)
-{
-    SmartPtr<File> file(new VirtualFile(&pak, &entry));
-    const u32 step = 1u << 20;
-    std::vector<u8> scratch;
-    if (data)
-        data->resize(entry.size);
-    else
-        scratch.resize(std::min(step, entry.size));
-    for (u32 done = 0; done < entry.size;) {
-        const u32 want = std::min(step, entry.size - done);
-        u8* into = data ? data->data() + done : scratch.data();
-        const s32 got = file->Read(into, want);
-        if (got <= 0) {
-            why = "it cannot be read whole";
-            return false;
-        }
-        if (sum)
-            sum->Add(into, static_cast<size_t>(got));
-        done += static_cast<u32>(got);
-    }
-    return true;
-}
-
 bool PakChecksums::VerifyMember(const PakMount::Entry& entry, std::string& why, std::vector<u8>* data)
 {
     Sum sum(m_pak.GetName(entry));
-    return ReadWhole(m_pak, entry, data, &sum, why) && Matches(entry, sum, why);
+    if (!m_pak.ReadWhole(entry, data, [&sum](const u8* bytes, size_t size) { sum.Add(bytes, size); })) {
+        why = "it cannot be read whole";
+        return false;
+    }
+    return Matches(entry, sum, why);
 }
 
 } // namespace Vorn

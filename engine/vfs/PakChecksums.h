@@ -29,12 +29,15 @@ public:
     static const u32 FOOTER_SIZE = 16; // size, "SUMS", self-sum
 
     enum State {
-        NONE,    // no record: an archive of an older build
+        NONE,    // no mark of a record: an archive of an older build, padded or not
         INTACT,  // a copy of the record verifies and matches the directory
-        DAMAGED  // bytes for a record are there but no copy verifies
+        DAMAGED  // a record's mark is there but no copy verifies
     };
 
-    // Reads both copies of pak's record and checks the directory against it.
+    // Reads both copies of pak's record and checks the directory against it. A copy is looked for
+    // only where its own marks are: "VornSums" where the gap after a raw table starts or where the
+    // last block ends, or a footer ("SUMS" and a size that fits) at the file's end. Bytes there
+    // without a mark (the zeros a block copy pads a file with) are no record.
     explicit PakChecksums(PakMount& pak);
     ~PakChecksums();
 
@@ -59,10 +62,6 @@ public:
 
     // Whether bytes read of a member (all of them) are the ones recorded; why says otherwise.
     bool Matches(const PakMount::Entry& entry, const Sum& sum, std::string& why) const;
-    // Reads the whole member through the archive, into data when given and into sum when given;
-    // false, with why, when it does not read whole (which the archive has then said).
-    static bool ReadWhole(PakMount& pak, const PakMount::Entry& entry, std::vector<u8>* data, Sum* sum,
-                          std::string& why);
     // Reads the whole member through the archive, summing as it reads, into data when given:
     // true when it reads whole and matches its recorded sum. A member that does not read whole
     // has been said by the archive; why says what failed either way.
@@ -72,6 +71,10 @@ private:
     // One copy of the record, stored bytes from offset on (at most available of them): its
     // member sums when it verifies and fits this directory, else a phrase saying what is wrong.
     bool ReadCopy(u64 offset, u64 available, std::vector<u64>& sums, u64& directorySum, std::string& why);
+    // Where a copy of the record starts, from its marks, in the gap (from gapStart) or in the
+    // bytes after the last block (from blocksEnd); false when there are none.
+    bool FindHeadCopy(u64 gapStart, u64 gap) const;
+    bool FindTailCopy(u64 blocksEnd, u64 trailer, u64& start) const;
     u64 DirectorySum() const;
 
     PakMount& m_pak;

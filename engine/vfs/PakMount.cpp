@@ -58,6 +58,14 @@ PakMount::PakMount(const char* pakPath, const char* mountPoint, u32 flags, Locat
 
 PakMount::~PakMount() {}
 
+std::string PakMount::DescribeRefusal() const
+{
+    if (m_valid || !m_damage)
+        return std::string();
+    const std::string& container = m_file.GetRefusal();
+    return m_openError == 0 && !container.empty() ? container : std::string(m_damage);
+}
+
 bool PakMount::ReadExactly(std::unique_ptr<u8[]>& out, u32 count, u32 extra)
 {
     const size_t step = 1u << 20;
@@ -148,6 +156,31 @@ const PakMount::Entry* PakMount::FindEntry(const char* name) const
             low = mid + 1;
     }
     return nullptr;
+}
+
+bool PakMount::ReadWhole(const Entry& entry, std::vector<u8>* data,
+                         const std::function<void(const u8*, size_t)>& take)
+{
+    // A MiB at a time: a member that is only summed never needs more memory than that.
+    const u32 step = 1u << 20;
+    std::vector<u8> scratch;
+    if (data)
+        data->resize(entry.size);
+    else
+        scratch.resize(std::min(step, entry.size));
+    for (u32 done = 0; done < entry.size;) {
+        const u32 want = std::min(step, entry.size - done);
+        u8* into = data ? data->data() + done : scratch.data();
+        const s32 got = ReadEntry(entry, done, into, want);
+        if (got <= 0) {
+            ReportDamage(entry, "it cannot be read whole");
+            return false;
+        }
+        if (take)
+            take(into, static_cast<size_t>(got));
+        done += static_cast<u32>(got);
+    }
+    return true;
 }
 
 File* PakMount::Open(const char* relativePath)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,8 +58,13 @@ public:
     // opened; then GetDamage says what of it was refused.
     int GetOpenError() const { return m_openError; }
     const char* GetDamage() const { return m_damage; }
-    // The archive's file as messages name it: its real path when that can be found.
+    // GetDamage as far as the archive's layout tells it: a cut archive says where it ends and
+    // where it should ("it is cut short at 1000 of 5000 bytes").
+    std::string DescribeRefusal() const;
+    // The archive's file as messages name it: its real path when that can be found, unless
+    // SetArchiveName was told otherwise (before any read).
     const std::string& GetArchiveName() const { return m_archiveName; }
+    void SetArchiveName(const std::string& name) { m_archiveName = name; }
 
     // Says on stderr, once for the entry however often it is called, that the entry cannot be
     // read or is damaged, and why: "PROGRAM: ARCHIVE: NAME is damaged (WHY)". Any thread.
@@ -66,6 +72,11 @@ public:
     // Whether the entry has been said to be damaged.
     bool IsReportedDamaged(const Entry& entry) const;
     const Entry* FindEntry(const char* name) const;
+    // Reads the entry whole, from its first byte, into data when given (resized to the entry's
+    // size), handing each piece to take, when given, as it arrives, in order: false when it does
+    // not read whole, which the archive has then said (ReportDamage).
+    bool ReadWhole(const Entry& entry, std::vector<u8>* data,
+                   const std::function<void(const u8*, size_t)>& take = nullptr);
     u32 GetEntryCount() const { return m_entryCount; }
     const Entry* GetEntry(u32 index) const { return index < m_entryCount ? &m_entries[index] : nullptr; }
     const char* GetName(const Entry& entry) const { return m_names.get() + entry.nameOffset; }

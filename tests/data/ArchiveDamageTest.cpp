@@ -30,6 +30,11 @@ TEST(ArchiveDamage, FlipsInTheBuiltArchivesAreSaidOrChangeNothing)
             // vorn-pak extract, judging by the archive's checksums, names every member a flip
             // changes, whatever its kind, and withholds none that is intact.
             EXPECT_EQ(c.extractSilent, 0);
+            // A flip in one member's bytes withholds no other: only one in the header, the block
+            // table or the directory may refuse the archive whole, withholding intact members.
+            if (region != REGION_HEADER && region != REGION_DIRECTORY) {
+                EXPECT_EQ(c.extractWithheld, 0);
+            }
             // Nothing the game reads lies in raw blocks but what checks itself; the container and
             // the directory are read at the start, or the flip lands where no reader looks.
             if (region == REGION_RAW_OTHER) {

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <map>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -189,28 +191,60 @@ bool Reached(const Layout& layout, const Member& member, uint64_t first, uint64_
     return first < layout.directoryEnd || (member.offset < last && member.offset + member.bytes.size() > first);
 }
 
-// Whether `vorn-pak extract` of the flipped archive at path would go wrong unsaid, judged as it
-// judges, on a mount of its own (what it says is not the game's saying): a member written changed,
-// a member withheld whose bytes are the ones stored, or a member gone from the directory with
-// nothing said of the archive. An archive refused whole is said.
-bool ExtractUnsaid(const std::string& path, const Layout& layout, uint64_t fileOffset)
+// What `vorn-pak extract` of the flipped archive at path would do, judged as it judges, entry by
+// entry as stored, on a mount of its own (what it says is not the game's saying). Unsaid: a member
+// written with bytes other than those stored under its name, a member withheld whose entry, name
+// and bytes are intact, or a member gone from the directory with nothing said of the archive.
+// Withheld: members not written whose bytes the flip cannot have reached, those of an archive
+// refused whole among them.
+struct ExtractOutcome {
+    bool unsaid = false;
+    int withheld = 0;
+};
+
+ExtractOutcome ExtractWalk(const std::string& path, const Layout& layout, uint64_t fileOffset)
 {
-    SmartPtr<PakMount> pak(new PakMount(path.c_str(), "", 0, PakMount::NATIVE_PATH));
-    if (!pak->IsValid())
-        return false;
-    VornPak::ArchiveCheck check(*pak);
-    const bool archiveSaid = !check.GetArchiveProblems().empty();
+    ExtractOutcome outcome;
     uint64_t first, last;
     Reach(layout, fileOffset, first, last);
-    Bytes bytes;
-    for (const Member& member : layout.members) {
-        if (!Reached(layout, member, first, last))
-            continue;
-        const PakMount::Entry* entry = pak->FindEntry(member.name.c_str());
-        if (!entry ? !archiveSaid : check.ReadMember(*entry, bytes) != (bytes == member.bytes))
-            return true;
+    std::map<std::string, const Member*> stored;
+    for (const Member& member : layout.members)
+        stored[member.name] = &member;
+    // Members whose bytes the flip cannot have changed: all when it lands outside the blocks.
+    auto untouched = [&](const Member& member) {
+        return last == ~0ull || !Reached(layout, member, first, last);
+    };
+    SmartPtr<PakMount> pak(new PakMount(path.c_str(), "", 0, PakMount::NATIVE_PATH));
+    if (!pak->IsValid()) {
+        outcome.withheld = static_cast<int>(std::count_if(layout.members.begin(), layout.members.end(), untouched));
+        return outcome;
     }
-    return false;
+    VornPak::ArchiveCheck check(*pak);
+    const bool archiveSaid = !check.GetArchiveProblems().empty();
+    std::set<std::string> written;
+    Bytes bytes, raw;
+    for (Vorn::u32 i = 0; i < pak->GetEntryCount(); ++i) {
+        const PakMount::Entry& entry = *pak->GetEntry(i);
+        const auto member = stored.find(pak->GetName(entry));
+        const bool given = check.ReadMember(entry, &bytes);
+        if (given && (member == stored.end() || bytes != member->second->bytes))
+            outcome.unsaid = true;
+        if (given && member != stored.end())
+            written.insert(member->first);
+        // Withheld though intact: its entry points at its own bytes under its own name. Without
+        // checksums, entries of one name are refused, said, whichever is intact.
+        if (!given && check.HasChecksums() && member != stored.end() && member->second->offset == entry.dataOffset &&
+            entry.size == member->second->bytes.size() && pak->ReadWhole(entry, &raw) && raw == member->second->bytes)
+            outcome.unsaid = true;
+    }
+    for (const Member& member : layout.members) {
+        if (written.count(member.name))
+            continue;
+        outcome.withheld += untouched(member);
+        if (Reached(layout, member, first, last) && !pak->FindEntry(member.name.c_str()) && !archiveSaid)
+            outcome.unsaid = true;
+    }
+    return outcome;
 }
 
 Outcome ReadMembers(PakMount& pak, const Layout& layout, uint64_t fileOffset)
@@ -311,7 +345,9 @@ bool ProbeArchive(const std::string& path, int samples, uint32_t seed, FlipCount
             ++c.outcomes[!mounted ? OLD_START : outcome.wrong ? OLD_SILENT : OLD_HARMLESS];
             Vorn::Vfs::Shutdown();
             pak = nullptr;
-            c.extractSilent += ExtractUnsaid(copy, layout, offset);
+            const ExtractOutcome extracted = ExtractWalk(copy, layout, offset);
+            c.extractSilent += extracted.unsaid;
+            c.extractWithheld += extracted.withheld;
             FlipBit(fd, offset, bit);
         }
     }

@@ -29,6 +29,9 @@ struct FlipCounts {
     // tries after which vorn-pak extract would write a member changed, withhold one intact, or
     // lose one from the directory with nothing said
     int extractSilent = 0;
+    // members whose bytes are the ones stored that vorn-pak extract would not write, those of an
+    // archive it refuses whole included, summed over the tries
+    int extractWithheld = 0;
 };
 
 // Flips `samples` bits, at positions drawn from seed, in each region of the archive at path: one

@@ -25,57 +25,11 @@
 #include "support/Sandbox.h"
 #include "support/SoundSupport.h"
 #include "vfs/PakMount.h"
+#include "VornPakRun.h"
+
+using namespace VornPakTesting;
 
 namespace {
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string Slurp(const std::string& path)
-{
-    std::vector<uint8_t> bytes = VornTest::ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-size_t Lines(const std::string& text)
-{
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-// Every regular file below dir, by its path relative to dir.
-std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::string& dir)
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file())
-            files[std::filesystem::relative(it->path(), dir).generic_string()] = VornTest::ReadBytes(it->path());
-    }
-    return files;
-}
-
-// The names said to be damaged, one a line.
-std::set<std::string> SaidDamaged(const std::string& err)
-{
-    std::set<std::string> names;
-    for (size_t at = err.find(" is damaged ("); at != std::string::npos; at = err.find(" is damaged (", at + 1)) {
-        const size_t start = err.rfind(": ", at) + 2;
-        names.insert(err.substr(start, at - start));
-    }
-    return names;
-}
 
 // Files other programs write, in dir when each of their bytes lies in a page or chunk: Ogg Vorbis
 // from sox and ffmpeg, Opus and FLAC in Ogg, an animated and a still PNG, a chained stream and one
@@ -95,39 +49,6 @@ bool MakeForeignFiles(const std::string& dir)
         " > loose/fronted.ogg";
     return std::filesystem::create_directories(dir) && std::system(make.c_str()) == 0;
 }
-
-class VornPakTest : public ::testing::Test {
-protected:
-    Result Run(const std::vector<std::string>& args)
-    {
-        std::string command = m_runAs + Quote(VORN_PAK_EXECUTABLE);
-        for (const std::string& a : args)
-            command += " " + Quote(a);
-        command += " >" + Quote(m_dir / "stdout") + " 2>" + Quote(m_dir / "stderr");
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(m_dir / "stdout"), Slurp(m_dir / "stderr")};
-    }
-
-    // A refusal: status 1, nothing on stdout, one line on stderr that names the problem.
-    void ExpectRefusal(const Result& r, const std::string& mentions)
-    {
-        EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(r.out.empty()) << r.out;
-        EXPECT_EQ(Lines(r.err), 1u) << r.err;
-        EXPECT_NE(r.err.find(mentions), std::string::npos) << r.err;
-    }
-
-    void MakeSource()
-    {
-        VornTest::WriteText(m_dir / "src/readme.txt", "hello\n");
-        VornTest::WriteBytes(m_dir / "src/levels/pack1/L01.bin", VornTest::RandomBytes(100000, 1));
-        VornTest::WriteBytes(m_dir / "src/texts/en.xml", VornTest::TextBytes(300000, 2));
-        VornTest::WriteText(m_dir / "src/empty", "");
-    }
-
-    VornTest::TempDir m_dir;
-    std::string m_runAs; // a command vorn-pak runs under, when not run directly
-};
 
 } // namespace
 
@@ -578,6 +499,20 @@ TEST_F(FullDiskTest, AFailedWriteKeepsWhatWasThere)
     m_runAs = FILE_SIZE_LIMIT;
     ExpectRefusal(Run({"create", m_dir / "big.pak", m_dir / "src"}), m_dir / "big.pak: File too large");
     EXPECT_FALSE(VornTest::Exists(m_dir / "big.pak.tmp"));
+}
+
+TEST_F(FullDiskTest, AFullDiskStopsTheExtractSayingSoAndAFileTooLargeDoesNot)
+{
+    // A file too large for the disk, then a small one: a full disk leaves nothing to write to, so
+    // the extract stops there and says so; past a limit on one file's size the next is written.
+    VornTest::WriteBytes(m_dir / "src/a.bin", VornTest::RandomBytes(300000, 4));
+    VornTest::WriteText(m_dir / "src/b.txt", "small\n");
+    ASSERT_EQ(Run({"create", m_dir / "two.pak", m_dir / "src"}).status, 0);
+    m_runAs = m_full;
+    const Result r = Run({"extract", m_dir / "two.pak", m_dir / "disk"});
+    ExpectRefusal(r, "a.bin: cannot write: " + m_reason);
+    EXPECT_EQ(r.err.find("nothing more can be written") != std::string::npos, m_mounted) << r.err;
+    EXPECT_EQ(VornTest::Exists(m_dir / "disk/b.txt"), !m_mounted);
 }
 
 // Random damage of every kind anywhere in archives with checksums, of files of any name and

@@ -45,22 +45,31 @@ const char* const HELP =
     "                                       a K or M suffix multiplies by 1024 or 1024*1024)\n"
     "  list PAK             print each file's size and name, in the archive's order\n"
     "  extract PAK OUTDIR [NAME...]\n"
-    "                       write every file (or the named ones) below OUTDIR, made when\n"
-    "                       missing; nothing is written through a symbolic link below OUTDIR\n"
-    "                       (such a file is refused) and nothing outside it; each damaged file\n"
-    "                       is named and not written, the others are, and the exit status is 1\n"
-    "  test PAK [NAME...]   check every file (or the named ones) and write nothing: each\n"
-    "                       damaged file is named; exit status 0 when all are whole\n"
+    "                       write every file (or every one of the given names) below OUTDIR,\n"
+    "                       made when missing; nothing is written through a symbolic link below\n"
+    "                       OUTDIR, nothing outside it, and never over the archive being read:\n"
+    "                       such a file is refused. Each file damaged or refused is named with\n"
+    "                       the reason and not written, all the others are, and the exit status\n"
+    "                       is 1; only what stops every write (a full disk, OUTDIR gone or not\n"
+    "                       writable) ends it early, said\n"
+    "  test PAK [NAME...]   check every file (or every one of the given names) and write\n"
+    "                       nothing: each damaged file is named, and each that extract would\n"
+    "                       refuse for the archive's own reasons; exit status 0 when all are whole\n"
     "\n"
-    "A file is damaged when its bytes do not match its checksum or its compressed block does\n"
-    "not decode. Damage to the checksums or the directory is said too (exit status 1), and\n"
-    "withholds no file. An archive without checksums (made by an older build), or whose\n"
-    "checksums are both damaged, is checked by its files' formats: a block that does not\n"
-    "decode; a PNG chunk or an Ogg page that fails its CRC or runs past the file's end, a PNG\n"
-    "cut before its end chunk or whose image data does not inflate, a damaged signature or\n"
-    "capture pattern (files named .png .apng .mng .jng, or .ogg .oga .ogv .ogx .ogm .opus\n"
-    ".spx, in any case, or starting like one). The order and copies of chunks and pages are\n"
-    "not judged; bytes in no chunk or page, and files of other formats, are not checked there.\n"
+    "The directory is read entry by entry as it is stored. A file is damaged when its bytes do\n"
+    "not match its own checksum, its compressed block does not decode, its name would leave\n"
+    "OUTDIR, or, in an archive without checksums, another entry has its name. Damage to the\n"
+    "checksums or the directory is said too (exit status 1). In an archive with checksums, a\n"
+    "file whose bytes are the ones stored is written unless the archive is refused as a whole:\n"
+    "one cut short, or whose header, block table or directory cannot be read, is refused in one\n"
+    "line saying so, and nothing is written from it. An archive without checksums (made by an\n"
+    "older build, padded or not), or whose checksums are both damaged, is checked by its files'\n"
+    "formats: a block that does not decode; a PNG chunk or an Ogg page that fails its CRC or\n"
+    "runs past the file's end, a PNG cut before its end chunk or whose image data does not\n"
+    "inflate, a damaged signature or capture pattern (files named .png .apng .mng .jng, or .ogg\n"
+    ".oga .ogv .ogx .ogm .opus .spx, in any case, or starting like one). The order and copies\n"
+    "of chunks and pages are not judged; bytes in no chunk or page, files of other formats, and\n"
+    "damage to the directory that leaves it readable are not noticed there.\n"
     "\n"
     "Names are looked up without regard to case. Exit status: 0 done, 1 failed, 2 bad usage.\n";
 
@@ -104,12 +113,13 @@ bool ParseBlockSize(const std::string& text, uint32_t& size)
     return true;
 }
 
-// Mounts the archive as the only mount, on the empty mount point, so that entry names are paths.
-// On failure, message says why.
-Vorn::SmartPtr<Vorn::PakMount> MountArchive(const std::string& path, std::string& message)
+// Mounts the archive as the only mount, on the empty mount point, so that entry names are paths,
+// and names it in every line as the user did. On failure, message says why and what follows
+// (consequence). The archive's device and inode go to info: nothing is written over it.
+Vorn::SmartPtr<Vorn::PakMount> MountArchive(const std::string& path, const char* consequence, struct stat& info,
+                                            std::string& message)
 {
     // Only a regular file: opening a FIFO would wait for a writer, a device read without end.
-    struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         message = path + ": " + std::strerror(errno);
         return nullptr;
@@ -127,57 +137,68 @@ Vorn::SmartPtr<Vorn::PakMount> MountArchive(const std::string& path, std::string
         new Vorn::PakMount(path.c_str(), "", 0, Vorn::PakMount::NATIVE_PATH));
     if (!pak->IsValid()) {
         message = path + ": " +
-                  (pak->GetDamage() ? pak->GetDamage() : std::strerror(pak->GetOpenError()));
+                  (pak->GetOpenError() == 0 ? pak->DescribeRefusal() + "; " + consequence
+                                            : std::string(std::strerror(pak->GetOpenError())));
         return nullptr;
     }
+    pak->SetArchiveName(path);
     Vorn::Vfs::Init();
     Vorn::Vfs::AddMount(Vorn::g_vfsStaticData.Get(), pak.Get());
     return pak;
-}
-
-// A name is written below the output directory only when it stays there.
-bool IsSafeName(const std::string& name)
-{
-    if (name.empty() || name[0] == '/')
-        return false;
-    size_t start = 0;
-    for (;;) {
-        size_t end = name.find('/', start);
-        std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
 }
 
 // The output directory, made when missing (with its parents); the user's own path, so a link
 // there is followed. Everything below it is opened through this descriptor.
 int OpenOutputDirectory(const std::string& path, std::string& error)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
+    std::error_code made;
+    std::filesystem::create_directories(path, made);
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        error = path + ": " + std::strerror(errno);
+    if (fd < 0) {
+        // What kept it from being made, rather than that it is not there afterwards.
+        error = path + ": " + (made && errno == ENOENT ? "cannot make it: " + made.message() : std::strerror(errno));
+    }
     return fd;
+}
+
+// Where extract writes, and what it must never write over: the archive it reads.
+struct Output {
+    int root;
+    std::string rootName;
+    dev_t archiveDevice;
+    ino_t archiveInode;
+};
+
+enum WriteOutcome { WRITTEN, REFUSED, STOPPED };
+
+// Whether a write that failed with why leaves nothing else writable: the disk or quota full, a
+// read-only file system, the output directory gone or no longer writable.
+bool StopsEveryWrite(int why, const Output& out)
+{
+    if (why == ENOSPC || why == EDQUOT || why == EROFS)
+        return true;
+    struct stat info;
+    if (fstat(out.root, &info) != 0 || info.st_nlink == 0)
+        return true;
+    return (why == EACCES || why == EPERM) && faccessat(out.root, ".", W_OK | X_OK, AT_EACCESS) != 0;
 }
 
 // Writes data to a new temporary file in the directory open as dir and renames it to leaf once
 // it is whole: a write that fails (a full disk) leaves the file that was there as it was, and a
 // hard link to that file elsewhere keeps its content. O_EXCL: nothing is opened but a new file.
-bool ReplaceFile(int dir, const std::string& leaf, const std::vector<Vorn::u8>& data, std::string& error)
+// On failure, error says what failed and why its errno.
+bool ReplaceFile(int dir, const std::string& leaf, const std::vector<Vorn::u8>& data, std::string& error, int& why)
 {
     const std::string temporary = ".vorn-pak-" + std::to_string(getpid()) + ".tmp";
     unlinkat(dir, temporary.c_str(), 0);
     const int fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = std::string("cannot create: ") + std::strerror(errno);
+        why = errno;
+        error = std::string("cannot create: ") + std::strerror(why);
         return false;
     }
     size_t written = 0;
-    int why = 0;
+    why = 0;
     while (written < data.size()) {
         const ssize_t n = write(fd, data.data() + written, data.size() - written);
         if (n < 0 && errno == EINTR)
@@ -192,57 +213,84 @@ bool ReplaceFile(int dir, const std::string& leaf, const std::vector<Vorn::u8>& 
         why = errno;
     if (why == 0 && renameat(dir, temporary.c_str(), dir, leaf.c_str()) == 0)
         return true;
-    error = why != 0 ? std::string("cannot write: ") + std::strerror(why)
-                     : std::string("cannot replace: ") + std::strerror(errno);
+    if (why == 0) {
+        why = errno;
+        error = std::string("cannot replace: ") + std::strerror(why);
+    } else {
+        error = std::string("cannot write: ") + std::strerror(why);
+    }
     unlinkat(dir, temporary.c_str(), 0);
     return false;
 }
 
-// Writes data as name below the directory open as root. No part of the way is a link that is
-// followed: a directory on the way is opened with O_NOFOLLOW, and a link, or anything else that
-// is not a directory, where one is needed refuses the file; so does a link, directory or special
-// file where the file goes. An existing file is replaced whole (see ReplaceFile).
-bool WriteBelow(int root, const std::string& rootName, const std::string& name,
-                const std::vector<Vorn::u8>& data, std::string& error)
+// What stands at leaf in dir, in a phrase, when it is not a directory to go through.
+std::string WhatIsThere(int dir, const std::string& leaf, int why)
 {
-    const std::string shown = rootName + "/" + name;
-    int dir = dup(root);
+    struct stat info;
+    if (fstatat(dir, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(info.st_mode))
+            return " (a symbolic link)";
+        if (!S_ISDIR(info.st_mode))
+            return " (not a directory)";
+    }
+    return std::string(": ") + std::strerror(why);
+}
+
+// Opens the directory of name below the output, making the missing ones. No part of the way is a
+// link that is followed: each is opened with O_NOFOLLOW, and a link, or anything else that is not
+// a directory, where one is needed refuses the file. -1 on failure, with error and why.
+int OpenWay(const Output& out, const std::string& name, std::string& error, int& why)
+{
+    int dir = dup(out.root);
     size_t start = 0;
-    for (;;) {
-        const size_t slash = name.find('/', start);
-        if (slash == std::string::npos)
-            break;
+    for (size_t slash; dir >= 0 && (slash = name.find('/', start)) != std::string::npos; start = slash + 1) {
         const std::string part = name.substr(start, slash - start);
-        start = slash + 1;
         if (mkdirat(dir, part.c_str(), 0755) != 0 && errno != EEXIST) {
-            error = shown + ": cannot make directory " + part + ": " + std::strerror(errno);
+            why = errno;
+            error = "cannot make directory " + part + ": " + std::strerror(why);
             close(dir);
-            return false;
+            return -1;
         }
         const int next = openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int why = errno;
+        why = errno;
+        if (next < 0)
+            error = "refusing to write through " + part + WhatIsThere(dir, part, why);
         close(dir);
-        if (next < 0) {
-            error = shown + ": refusing to write through " + part +
-                    (why == ELOOP ? " (a symbolic link)" : why == ENOTDIR ? " (not a directory)"
-                                                                          : std::string(": ") + std::strerror(why));
-            return false;
-        }
         dir = next;
     }
-    const std::string leaf = name.substr(start);
+    return dir;
+}
+
+// Writes data as name below the output directory (see OpenWay). A link, directory or special file
+// where the file goes refuses it, and so does the archive being read, under any name; an existing
+// file is replaced whole (see ReplaceFile).
+WriteOutcome WriteBelow(const Output& out, const std::string& name, const std::vector<Vorn::u8>& data,
+                        std::string& error)
+{
+    int why = 0;
+    const int dir = OpenWay(out, name, error, why);
+    const std::string leaf = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+    bool ok = false;
     struct stat info;
-    if (fstatat(dir, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) {
-        error = shown + ": refusing to replace " +
+    const bool there = dir >= 0 && fstatat(dir, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (dir < 0) {
+        why = why != 0 ? why : EBADF;
+    } else if (there && !S_ISREG(info.st_mode)) {
+        error = std::string("refusing to replace ") +
                 (S_ISLNK(info.st_mode) ? "a symbolic link" : S_ISDIR(info.st_mode) ? "a directory" : "a special file");
-        close(dir);
-        return false;
+        why = 0;
+    } else if (there && info.st_dev == out.archiveDevice && info.st_ino == out.archiveInode) {
+        error = "refusing to replace the archive being read";
+        why = 0;
+    } else {
+        ok = ReplaceFile(dir, leaf, data, error, why);
     }
-    const bool ok = ReplaceFile(dir, leaf, data, error);
-    close(dir);
-    if (!ok)
-        error = shown + ": " + error;
-    return ok;
+    if (dir >= 0)
+        close(dir);
+    if (ok)
+        return WRITTEN;
+    error = out.rootName + "/" + name + ": " + error;
+    return why != 0 && StopsEveryWrite(why, out) ? STOPPED : REFUSED;
 }
 
 // Says what is wrong with the archive's checksums or directory, once; true when anything is.
@@ -254,15 +302,9 @@ bool SayArchiveProblems(const std::string& path, const VornPak::ArchiveCheck& ch
     return !problems.empty();
 }
 
-// The archive's names for the files asked for, all of them when none is; false (said) when one
-// is not there.
-bool NamesAsked(const Vorn::PakMount& pak, const std::string& path, std::vector<std::string>& names)
+// Whether every name asked for is in the archive; false (said) when one is not.
+bool NamesFound(const Vorn::PakMount& pak, const std::string& path, const std::vector<std::string>& names)
 {
-    if (names.empty()) {
-        for (Vorn::u32 i = 0; i < pak.GetEntryCount(); ++i)
-            names.push_back(pak.GetName(*pak.GetEntry(i)));
-        return true;
-    }
     for (const std::string& name : names) {
         if (!pak.FindEntry(name.c_str())) {
             Fail(path + ": no file named " + name);
@@ -270,6 +312,19 @@ bool NamesAsked(const Vorn::PakMount& pak, const std::string& path, std::vector<
         }
     }
     return true;
+}
+
+// Whether an entry is among those asked for (every entry when no name is given): every entry of
+// a name given is, in any case.
+bool Selected(const Vorn::PakMount& pak, const Vorn::PakMount::Entry& entry, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return true;
+    for (const std::string& name : names) {
+        if (Vorn::VfsMount::CompareNoCase(name.c_str(), pak.GetName(entry)) == 0)
+            return true;
+    }
+    return false;
 }
 
 int Create(const std::vector<std::string>& args)
@@ -327,11 +382,11 @@ int Create(const std::vector<std::string>& args)
     if (!added || !writer.Write(out))
         return Fail(writer.GetError());
     const VornTools::BlockFileWriter::Stats& stats = writer.GetStats();
-    std::printf("%s: %zu files, %llu bytes in %llu (%u blocks of %u bytes, %u compressed)\n",
-                out.c_str(), writer.GetFileCount(),
+    std::printf("%s: %zu %s, %llu bytes in %llu (%u %s of %u bytes, %u compressed)\n",
+                out.c_str(), writer.GetFileCount(), writer.GetFileCount() == 1 ? "file" : "files",
                 static_cast<unsigned long long>(stats.contentSize),
                 static_cast<unsigned long long>(stats.fileSize), stats.blockCount,
-                options.blockSize, stats.codedBlocks);
+                stats.blockCount == 1 ? "block" : "blocks", options.blockSize, stats.codedBlocks);
     return 0;
 }
 
@@ -340,7 +395,8 @@ int List(const std::vector<std::string>& args)
     if (args.size() != 1)
         return Usage("list needs one PAK");
     std::string message;
-    Vorn::SmartPtr<Vorn::PakMount> pak = MountArchive(args[0], message);
+    struct stat info;
+    Vorn::SmartPtr<Vorn::PakMount> pak = MountArchive(args[0], "nothing is listed", info, message);
     if (!pak)
         return Fail(message);
     for (Vorn::u32 i = 0; i < pak->GetEntryCount(); ++i) {
@@ -355,41 +411,41 @@ int Extract(const std::vector<std::string>& args)
     if (args.size() < 2)
         return Usage("extract needs PAK and OUTDIR");
     std::string message;
-    Vorn::SmartPtr<Vorn::PakMount> pak = MountArchive(args[0], message);
+    struct stat info;
+    Vorn::SmartPtr<Vorn::PakMount> pak = MountArchive(args[0], "nothing was written", info, message);
     if (!pak)
         return Fail(message);
-    std::vector<std::string> names(args.begin() + 2, args.end());
-    if (!NamesAsked(*pak, args[0], names))
+    const std::vector<std::string> names(args.begin() + 2, args.end());
+    if (!NamesFound(*pak, args[0], names))
         return EXIT_FAILED;
 
     std::string error;
-    const int root = OpenOutputDirectory(args[1], error);
-    if (root < 0)
+    const Output out{OpenOutputDirectory(args[1], error), args[1], info.st_dev, info.st_ino};
+    if (out.root < 0)
         return Fail(error);
     VornPak::ArchiveCheck check(*pak);
     int result = SayArchiveProblems(args[0], check) ? EXIT_FAILED : 0;
     std::vector<Vorn::u8> data;
-    for (const std::string& requested : names) {
-        // Write under the archive's own spelling of the name.
-        const Vorn::PakMount::Entry& entry = *pak->FindEntry(requested.c_str());
-        std::string name = pak->GetName(entry);
-        // A damaged file is said once by the archive, naming it, and skipped: the others are
-        // still written, those sharing its damaged block included, each said in turn. A name
-        // damaged into one that leaves the output directory is damage like any other.
-        if (!check.ReadMember(entry, data)) {
+    // Entry by entry as stored, each written under its own name: a damaged file is said once by
+    // the archive, naming it, and skipped, as is one refused where it would go; the others are
+    // still written, each said in turn.
+    for (Vorn::u32 i = 0; i < pak->GetEntryCount(); ++i) {
+        const Vorn::PakMount::Entry& entry = *pak->GetEntry(i);
+        if (!Selected(*pak, entry, names))
+            continue;
+        if (!check.ReadMember(entry, &data)) {
             result = EXIT_FAILED;
             continue;
         }
-        if (!IsSafeName(name)) {
-            result = Fail(args[0] + ": refusing to extract \"" + name + "\" (leaves the output directory)");
+        const WriteOutcome written = WriteBelow(out, pak->GetName(entry), data, error);
+        if (written == STOPPED) {
+            result = Fail(error + "; nothing more can be written, so the files after it were not");
             break;
         }
-        if (!WriteBelow(root, args[1], name, data, error)) {
+        if (written == REFUSED)
             result = Fail(error);
-            break;
-        }
     }
-    close(root);
+    close(out.root);
     return result;
 }
 
@@ -398,24 +454,30 @@ int Test(const std::vector<std::string>& args)
     if (args.empty())
         return Usage("test needs a PAK");
     std::string message;
-    Vorn::SmartPtr<Vorn::PakMount> pak = MountArchive(args[0], message);
+    struct stat info;
+    Vorn::SmartPtr<Vorn::PakMount> pak = MountArchive(args[0], "no file in it can be read", info, message);
     if (!pak)
         return Fail(message);
-    std::vector<std::string> names(args.begin() + 1, args.end());
-    if (!NamesAsked(*pak, args[0], names))
+    const std::vector<std::string> names(args.begin() + 1, args.end());
+    if (!NamesFound(*pak, args[0], names))
         return EXIT_FAILED;
     VornPak::ArchiveCheck check(*pak);
     int result = SayArchiveProblems(args[0], check) ? EXIT_FAILED : 0;
-    size_t damaged = 0;
-    std::vector<Vorn::u8> data;
-    for (const std::string& name : names) {
-        if (!check.ReadMember(*pak->FindEntry(name.c_str()), data))
+    size_t checked = 0, damaged = 0;
+    for (Vorn::u32 i = 0; i < pak->GetEntryCount(); ++i) {
+        const Vorn::PakMount::Entry& entry = *pak->GetEntry(i);
+        if (!Selected(*pak, entry, names))
+            continue;
+        ++checked;
+        // Judged as extract judges it.
+        if (!check.ReadMember(entry, nullptr))
             ++damaged;
     }
     if (damaged > 0)
         result = EXIT_FAILED;
-    std::printf("%s: %zu of %zu files damaged (checked %s)\n", Printable(args[0]).c_str(), damaged,
-                names.size(), check.HasChecksums() ? "against the archive's checksums" : "by their formats");
+    std::printf("%s: %zu of %zu %s damaged (checked %s)\n", Printable(args[0]).c_str(), damaged, checked,
+                checked == 1 ? "file" : "files",
+                check.HasChecksums() ? "against the archive's checksums" : "by their formats");
     return result;
 }
 

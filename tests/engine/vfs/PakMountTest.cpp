@@ -16,6 +16,7 @@
 #include "base/SmartPtr.h"
 #include "pakwriter/BlockFileWriter.h"
 #include "pakwriter/PakWriter.h"
+#include "vfs/PakChecksums.h"
 #include "vfs/PakMount.h"
 #include "vfs/Vfs.h"
 
@@ -415,4 +416,39 @@ TEST_F(PakMountTest, ADamagedMemberIsSaidOnceNamingTheArchiveAndTheMember)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string(program_invocation_short_name) + ": " + path + ": f1 is damaged (block " +
                   std::to_string(blocks - 1) + " of the archive does not decode)\n");
+}
+
+// Only a record's own marks make an archive one with checksums: zeros after the last block (a
+// block copy's padding) or in the gap make none, and padding does not hide a record that is
+// there. A copy whose mark is there but whose bytes are damaged is still said.
+TEST_F(PakMountTest, OnlyARecordsMarksMakeAnArchiveOneWithChecksums)
+{
+    for (const bool checksums : {false, true}) {
+        for (const size_t padding : {size_t(1), size_t(16), size_t(64), size_t(511)}) {
+            std::vector<uint8_t> pak = SmallPak(checksums);
+            pak.resize(pak.size() + padding, 0);
+            const std::string path = Sandbox::Native("padded.pak");
+            VornTest::WriteBytes(path, pak);
+            SmartPtr<PakMount> mount(new PakMount(path.c_str(), "", 0, PakMount::NATIVE_PATH));
+            ASSERT_TRUE(mount->IsValid());
+            PakChecksums sums(*mount);
+            EXPECT_EQ(sums.GetState(), checksums ? PakChecksums::INTACT : PakChecksums::NONE) << padding;
+            EXPECT_TRUE(sums.GetProblems().empty()) << padding << ": " << sums.GetProblems()[0];
+        }
+    }
+    // The mark before the data, then one byte inside that copy: said, the other copy used.
+    std::vector<uint8_t> pak = SmallPak(true);
+    const size_t head = std::search(pak.begin(), pak.end(), std::begin("VornSums"), std::end("VornSums") - 1) - pak.begin();
+    for (const size_t at : {head, head + 20}) {
+        std::vector<uint8_t> bad = pak;
+        bad[at] ^= 1;
+        const std::string path = Sandbox::Native("marked.pak");
+        VornTest::WriteBytes(path, bad);
+        SmartPtr<PakMount> mount(new PakMount(path.c_str(), "", 0, PakMount::NATIVE_PATH));
+        PakChecksums sums(*mount);
+        EXPECT_EQ(sums.GetState(), PakChecksums::INTACT);
+        ASSERT_EQ(sums.GetProblems().size(), 1u) << at;
+        EXPECT_EQ(sums.GetProblems()[0], std::string("its checksum record before the data cannot be used (it is ") +
+                                             (at == head ? "missing)" : "damaged)"));
+    }
 }
