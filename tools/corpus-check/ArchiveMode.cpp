@@ -3,20 +3,16 @@
 // that damage lands in the members' own bytes). Each damage model is applied to an archive's
 // bytes one event at a time, and every member is judged as `vorn-pak extract` judges it.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
 
-#include "ArchiveCheck.h"
+#include "ArchiveJudge.h"
 #include "CorpusCheck.h"
 #include "Damage.h"
-#include "base/SmartPtr.h"
 #include "pakwriter/PakWriter.h"
-#include "vfs/PakMount.h"
-#include "vfs/VirtualFile.h"
 
 namespace CorpusCheck {
 
@@ -34,143 +30,6 @@ std::string ArchiveModelName(int model)
 {
     return model == CUT ? "cut" : model >= UNIT_REPEATED ? std::string("member's ") + MODEL_NAMES[model]
                                                          : MODEL_NAMES[model];
-}
-
-struct Member {
-    std::string name;
-    Bytes bytes;
-};
-
-// A member's chunks or pages where they lie in the archive's file: only for members stored raw
-// whose bytes follow one another there.
-struct RawUnits {
-    size_t member;
-    Layout layout; // in file offsets
-};
-
-// The archive, through a descriptor the engine's reader opens by path: a memory file of the
-// thread's own.
-class MemoryArchive {
-public:
-    MemoryArchive() : m_fd(memfd_create("vorn-corpus-check", MFD_CLOEXEC)) {}
-    ~MemoryArchive()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool Put(const Bytes& bytes)
-    {
-        if (m_fd < 0 || ftruncate(m_fd, 0) != 0)
-            return false;
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n <= 0)
-                return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
-    std::string Path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
-
-private:
-    int m_fd;
-};
-
-// Whether the entry reads whole, as the bytes given, through the reader alone.
-bool ReadsAs(Vorn::PakMount& pak, const Vorn::PakMount::Entry& entry, const Bytes& bytes)
-{
-    if (entry.size != bytes.size())
-        return false;
-    Vorn::SmartPtr<Vorn::File> file(new Vorn::VirtualFile(&pak, &entry));
-    Bytes data(bytes.size());
-    for (size_t done = 0; done < data.size();) {
-        const Vorn::s32 got = file->Read(data.data() + done, static_cast<Vorn::u32>(data.size() - done));
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
-    return data == bytes;
-}
-
-enum ArchiveOutcome { A_REFUSED = 1, A_NAMED, A_UNCHANGED, A_SILENT, A_WITHHELD };
-
-// What `vorn-pak extract` makes of the archive now in file: refused at open; a member given out
-// whose bytes are not the original's (or one not stored, or one gone from the directory with
-// nothing said), silent; a member withheld whose bytes are the original's; named when it said
-// something; unchanged when it gave every member back as stored. detail names the member.
-ArchiveOutcome Judge(const MemoryArchive& file, const std::vector<Member>& members,
-                     const std::map<std::string, size_t>& byName, std::string& detail)
-{
-    Vorn::SmartPtr<Vorn::PakMount> pak(new Vorn::PakMount(file.Path().c_str(), "", 0, Vorn::PakMount::NATIVE_PATH));
-    if (!pak->IsValid())
-        return A_REFUSED;
-    VornPak::ArchiveCheck check(*pak);
-    bool said = !check.GetArchiveProblems().empty();
-    std::vector<bool> seen(members.size());
-    Bytes data;
-    for (Vorn::u32 i = 0; i < pak->GetEntryCount(); ++i) {
-        const Vorn::PakMount::Entry& entry = *pak->GetEntry(i);
-        const std::string name = pak->GetName(entry);
-        const auto found = byName.find(name);
-        const Bytes* original = found == byName.end() ? nullptr : &members[found->second].bytes;
-        const bool given = check.ReadMember(entry, data);
-        if (given && (!original || data != *original)) {
-            detail = name + (original ? " given out changed" : " given out, a name not stored");
-            return A_SILENT;
-        }
-        if (!given && original && ReadsAs(*pak, entry, *original)) {
-            detail = name + " withheld intact";
-            return A_WITHHELD;
-        }
-        said |= !given;
-        if (original)
-            seen[found->second] = true;
-    }
-    const auto lost = std::find(seen.begin(), seen.end(), false);
-    if (lost != seen.end() && !said) {
-        detail = members[static_cast<size_t>(lost - seen.begin())].name + " gone from the directory unsaid";
-        return A_SILENT;
-    }
-    return said ? A_NAMED : A_UNCHANGED;
-}
-
-// The raw members' chunks and pages (any member, whatever its name, that walks as PNG or Ogg).
-std::vector<RawUnits> FindRawUnits(const MemoryArchive& file, const Bytes& archive, const std::vector<Member>& members,
-                                   const std::map<std::string, size_t>& byName)
-{
-    std::vector<RawUnits> found;
-    Vorn::SmartPtr<Vorn::PakMount> pak(new Vorn::PakMount(file.Path().c_str(), "", 0, Vorn::PakMount::NATIVE_PATH));
-    const Vorn::CompressedFile& container = pak->GetContainer();
-    const Vorn::u32 blockSize = container.GetBlockSize();
-    for (Vorn::u32 i = 0; pak->IsValid() && blockSize && i < pak->GetEntryCount(); ++i) {
-        const Vorn::PakMount::Entry& entry = *pak->GetEntry(i);
-        const Member& m = members[byName.at(pak->GetName(entry))];
-        Vorn::u64 at = 0;
-        Vorn::u32 stored = 0;
-        bool coded = true;
-        if (m.bytes.empty() || !container.GetBlockStorage(entry.dataOffset / blockSize, at, stored, coded) || coded)
-            continue;
-        at += entry.dataOffset % blockSize;
-        if (at > archive.size() || archive.size() - at < m.bytes.size() ||
-            !std::equal(m.bytes.begin(), m.bytes.end(), archive.begin() + static_cast<std::ptrdiff_t>(at)))
-            continue;
-        RawUnits r{byName.at(m.name), Layout()};
-        if (!WalkPng(m.bytes, r.layout)) {
-            r.layout = Layout();
-            if (!WalkOgg(m.bytes, r.layout))
-                continue;
-        }
-        if (r.layout.units.size() < 2)
-            continue;
-        r.layout.begin += at;
-        r.layout.end += at;
-        for (Unit& u : r.layout.units) {
-            u.start += at;
-            u.end += at;
-        }
-        found.push_back(std::move(r));
-    }
-    return found;
 }
 
 // One event of a model on the archive's bytes d; not counted when it changes nothing.
@@ -206,7 +65,7 @@ Event DamageArchive(int model, const Bytes& d, const std::vector<RawUnits>& raw,
 // The members of one archive: each file under its own name, with no ending and as .bin, in a
 // folder of its number; the writer given them all. False when a file is not packed.
 bool PackMembers(const std::vector<std::string>& paths, VornTools::PakWriter& writer, std::vector<Member>& members,
-                 std::map<std::string, size_t>& byName, Counts& c)
+                 Counts& c)
 {
     for (size_t i = 0; i < paths.size(); ++i) {
         Bytes d;
@@ -228,15 +87,60 @@ bool PackMembers(const std::vector<std::string>& paths, VornTools::PakWriter& wr
              {folder + leaf, folder + stem + (stem == leaf ? "_" : ""), folder + (bin ? leaf : stem) + ".bin"})
             members.push_back({name, d});
     }
-    for (size_t i = 0; i < members.size(); ++i) {
-        byName[members[i].name] = i;
-        if (!writer.AddFile(members[i].name, members[i].bytes.data(), members[i].bytes.size())) {
+    for (const Member& m : members) {
+        if (!writer.AddFile(m.name, m.bytes.data(), m.bytes.size())) {
             c.refusals.push_back("not packed: " + writer.GetError());
             ++c.n["archive failures"];
             return false;
         }
     }
     return true;
+}
+
+// Whether the archive made of the members, put in file, gives every member back as stored.
+bool MadeWhole(VornTools::PakWriter& writer, MemoryArchive& file, MadeArchive& made, std::string& why)
+{
+    if (!writer.WriteToMemory(made.bytes) || !file.Put(made.bytes)) {
+        why = writer.GetError();
+        return false;
+    }
+    if (!DescribeMade(file, made, why))
+        return false;
+    const Verdict v = Judge(file, made.bytes, made);
+    why = v.detail;
+    return v.outcome == A_UNCHANGED;
+}
+
+// Each model's events on the archive as made, judged. A member withheld intact fails the run
+// only where the archive opens: refusing an archive whole is the reader's way, which it says.
+void DamageEvents(size_t index, const std::string& where, const MadeArchive& made, const Options& o,
+                  MemoryArchive& file, Counts& c)
+{
+    std::seed_seq seeds = {static_cast<unsigned>(o.seed), 7u, static_cast<unsigned>(index)};
+    std::mt19937 rng(seeds);
+    for (const int model : ARCHIVE_MODELS) {
+        const std::string named = "archive " + ArchiveModelName(model);
+        for (unsigned long i = 0; i < o.archiveEvents; ++i) {
+            const Event e = DamageArchive(model, made.bytes, made.raw, rng);
+            if (!e.counted)
+                continue;
+            if (!file.Put(e.bytes)) {
+                ++c.n["archive failures"];
+                c.refusals.push_back("cannot hold a damaged copy of " + where);
+                return;
+            }
+            ++c.n[named + ARCHIVE_OUTCOMES[0]];
+            const Verdict v = Judge(file, e.bytes, made);
+            ++c.n[named + ARCHIVE_OUTCOMES[v.outcome]];
+            c.n["archive refused whole"] += v.refusedWhole;
+            c.n["archive members withheld whole"] += static_cast<long>(v.intactWithheld);
+            if (v.outcome != A_SILENT && v.outcome != A_WITHHELD)
+                continue;
+            c.n["archive faults"] += !v.refusedWhole;
+            c.silent.push_back(named + ": " + where + " at byte " + std::to_string(e.at) + (e.what.empty() ? "" : " ") +
+                               e.what + ": " + v.detail);
+        }
+    }
 }
 
 // Packs the files of one archive, checks that the intact archive gives every member back, then
@@ -250,42 +154,19 @@ void CheckArchive(size_t index, const std::vector<std::string>& paths, const Opt
     if (raw)
         options.blocks = VornTools::BlockFileWriter::STORE_RAW;
     VornTools::PakWriter writer(options);
-    std::vector<Member> members;
-    std::map<std::string, size_t> byName;
-    if (!PackMembers(paths, writer, members, byName, c))
+    MadeArchive made;
+    if (!PackMembers(paths, writer, made.members, c))
         return;
-    Bytes archive;
-    std::string detail;
+    std::string why;
     const std::string where = "archive " + std::to_string(index) + (raw ? " (raw)" : " (auto)") + " of " + paths.front();
-    if (!writer.WriteToMemory(archive) || !file.Put(archive) || Judge(file, members, byName, detail) != A_UNCHANGED) {
-        c.refusals.push_back("not given back whole: " + where + ": " + (detail.empty() ? writer.GetError() : detail));
+    if (!MadeWhole(writer, file, made, why)) {
+        c.refusals.push_back("not given back whole: " + where + ": " + why);
         ++c.n["archive failures"];
         return;
     }
     ++c.n[raw ? "archives raw" : "archives auto"];
-    c.n["archive members"] += static_cast<long>(members.size());
-    const std::vector<RawUnits> units = FindRawUnits(file, archive, members, byName);
-    std::seed_seq seeds = {static_cast<unsigned>(o.seed), 7u, static_cast<unsigned>(index)};
-    std::mt19937 rng(seeds);
-    for (const int model : ARCHIVE_MODELS) {
-        const std::string named = "archive " + ArchiveModelName(model);
-        for (unsigned long i = 0; i < o.archiveEvents; ++i) {
-            const Event e = DamageArchive(model, archive, units, rng);
-            if (!e.counted)
-                continue;
-            if (!file.Put(e.bytes)) {
-                ++c.n["archive failures"];
-                c.refusals.push_back("cannot hold a damaged copy of " + where);
-                return;
-            }
-            ++c.n[named + ARCHIVE_OUTCOMES[0]];
-            const ArchiveOutcome outcome = Judge(file, members, byName, detail);
-            ++c.n[named + ARCHIVE_OUTCOMES[outcome]];
-            if (outcome == A_SILENT || outcome == A_WITHHELD)
-                c.silent.push_back(named + ": " + where + " at byte " + std::to_string(e.at) + (e.what.empty() ? "" : " ") +
-                                   e.what + ": " + detail);
-        }
-    }
+    c.n["archive members"] += static_cast<long>(made.members.size());
+    DamageEvents(index, where, made, o, file, c);
 }
 
 void PrintArchives(const Counts& c, const Options& o)
@@ -310,9 +191,13 @@ void PrintArchives(const Counts& c, const Options& o)
         }
         std::printf("\n");
     }
-    std::printf("Refused: the archive does not open; named: a member withheld or the archive's damage said;\n"
-                "unchanged: every member given back as stored, nothing said; silent: a member given out changed\n"
-                "(or lost unsaid); withheld: a member withheld whose bytes are the ones stored.\n");
+    std::printf("Refused: the archive does not open, no member stored intact; named: a member withheld or the\n"
+                "archive's damage said; unchanged: every member given back as stored, nothing said; silent: a member\n"
+                "given out changed or under another name (or lost unsaid); withheld: a member withheld whose entry,\n"
+                "name and bytes are the ones stored.\n");
+    std::printf("Archives the reader refused whole: %ld events, withholding %ld members stored intact (counted\n"
+                "withheld; the reader refuses such an archive by design and says so: they fail nothing).\n",
+                c["archive refused whole"], c["archive members withheld whole"]);
     lines = c.silent;
     std::sort(lines.begin(), lines.end());
     std::map<std::string, unsigned long> said;
@@ -353,7 +238,7 @@ int RunArchives(const Work& work, const Options& o, unsigned long jobs)
     if (quiet >= 0)
         close(quiet);
     PrintArchives(all, o);
-    return all["archive failures"] + all["unreadable"] + static_cast<long>(all.silent.size()) ? 1 : 0;
+    return all["archive failures"] + all["unreadable"] + all["archive faults"] ? 1 : 0;
 }
 
 } // namespace CorpusCheck

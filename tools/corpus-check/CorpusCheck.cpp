@@ -14,8 +14,9 @@
 // With --archives it judges archives made now instead: the files packed with checksums (under
 // their own names, with no ending and as .bin; coded as the writer chooses or stored raw), the
 // damage models applied to each archive's bytes, and every member judged as `vorn-pak extract`
-// judges it. A member given out changed is silent, one withheld intact is withheld; either makes
-// the exit status 1.
+// judges it, the directory's entries walked in stored order. A member given out changed or under
+// another name is silent, one withheld intact is withheld, also with an archive the reader refuses
+// whole; silent events, and withheld ones in archives that open, make the exit status 1.
 //
 //   vorn-corpus-check [--sample N] [--png-events N] [--ogg-events N] [--jobs N] [--seed S]
 //                     [--examples N] [--archives [--archive-files N] [--archive-events N]] CORPUS
