@@ -14,39 +14,6 @@ struct OggVorbis_File;
 
 namespace Vorn {
 
-// One Ogg page as OggPageWalker reads it.
-struct OggPage {
-    size_t offset = 0;
-    size_t length = 0;       // its header, segment table and body; 0 when they run past the data's end
-    bool captured = false;   // "OggS" and version 0 at its start
-    bool crcMatches = false; // taken over the page with a capture pattern of its own, so that it also
-                             // matches for a page whose start alone is damaged
-    u8 flags = 0;            // FIRST_PAGE, LAST_PAGE, continued packet
-    u32 serial = 0;
-    u32 sequence = 0;
-};
-
-// Reads Ogg pages out of bytes held in memory, as libogg's page seek does, and judges nothing:
-// what a caller makes of the pages' order, sequence numbers or the bytes between them is its own.
-class OggPageWalker {
-public:
-    static const u8 FIRST_PAGE = 0x02;
-    static const u8 LAST_PAGE = 0x04;
-    static const size_t HEADER = 27;
-    static const size_t CAPTURE = 5; // "OggS" and version 0
-
-    OggPageWalker(const u8* data, size_t size) : m_data(data), m_size(data ? size : 0) {}
-    // The page whose header would start at at, read whatever its first bytes hold (captured tells);
-    // false when fewer than a header's bytes are left there.
-    bool PageAt(size_t at, OggPage& page) const;
-    // Where the next capture pattern lies at or after at; the size when none does. Linear.
-    size_t FindCapture(size_t at) const;
-
-private:
-    const u8* m_data;
-    size_t m_size;
-};
-
 class AudioOgg : public AudioSource {
 public:
     // A source decoding file, which it keeps. Null when file is null, is not Ogg Vorbis, holds a

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ContentCheck.h"
+#include "OggPageWalker.h"
 #include "graphics/image/PngImageLoader.h"
-#include "sound/AudioOgg.h"
 #include "support/ImageEncode.h"
 #include "support/Sandbox.h"
 #include "support/SoundSupport.h"
@@ -81,8 +81,8 @@ template <typename F> void ForEachCopyFault(const std::vector<Bytes>& parts, con
 std::vector<Bytes> Pages(const Bytes& ogg)
 {
     std::vector<Bytes> pages;
-    Vorn::OggPageWalker walker(ogg.data(), ogg.size());
-    Vorn::OggPage page;
+    VornPak::OggPageWalker walker(ogg.data(), ogg.size());
+    VornPak::OggPage page;
     for (size_t at = 0; walker.PageAt(at, page) && page.length > 0; at += page.length)
         pages.emplace_back(ogg.begin() + at, ogg.begin() + at + page.length);
     return pages;

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "OggPageWalker.h"
+#include "PngImageData.h"
 #include "base/ByteReader.h"
 #include "graphics/image/PngImageLoader.h"
-#include "sound/AudioOgg.h"
 
 using Vorn::u32;
 using Vorn::u64;
@@ -123,10 +124,10 @@ bool OggDamaged(size_t at, const std::string& what, std::string& why)
 
 // A page whose start alone is damaged: most of its capture pattern and version there, or a CRC
 // that matches once they are put right.
-bool DamagedPageStart(const Vorn::OggPageWalker& walker, const Vorn::ByteReader& bytes, size_t at)
+bool DamagedPageStart(const VornPak::OggPageWalker& walker, const Vorn::ByteReader& bytes, size_t at)
 {
-    Vorn::OggPage page;
-    return bytes.DifferencesAt(at, "OggS", Vorn::OggPageWalker::CAPTURE) <= 2 ||
+    VornPak::OggPage page;
+    return bytes.DifferencesAt(at, "OggS", VornPak::OggPageWalker::CAPTURE) <= 2 ||
            (walker.PageAt(at, page) && page.crcMatches);
 }
 
@@ -151,7 +152,7 @@ bool VornPak::CheckPngFamily(const u8* data, size_t size, std::string& why)
     Vorn::PngChunk chunk;
     u64 inflated = 0;  // the image data's size, once a header has told it
     bool header = false;
-    std::unique_ptr<Vorn::PngImageData> image;
+    std::unique_ptr<VornPak::PngImageData> image;
     while (walker.Next(chunk)) {
         const char* wrong = !chunk.fits          ? " runs past the end"
                             : !chunk.typeValid   ? " has a type that is not four letters"
@@ -163,18 +164,18 @@ bool VornPak::CheckPngFamily(const u8* data, size_t size, std::string& why)
         }
         if (png && chunk.type == family->header && !header) {
             header = true;
-            inflated = Vorn::PngImageData::InflatedSize(chunk.data, chunk.length);
+            inflated = VornPak::PngImageData::InflatedSize(chunk.data, chunk.length);
         }
         if (png && chunk.type == Vorn::PngChunkWalker::Type("IDAT") && inflated > 0) {
             if (!image)
-                image.reset(new Vorn::PngImageData(inflated));
-            if (image->Take(chunk.data, chunk.length) == Vorn::PngImageData::FAILED) {
+                image.reset(new VornPak::PngImageData(inflated));
+            if (image->Take(chunk.data, chunk.length) == VornPak::PngImageData::FAILED) {
                 why = ChunkName(chunk) + ": its image data does not inflate (" + image->Failure() + ")";
                 return false;
             }
         }
         if (chunk.type == family->end) {
-            if (inflated > 0 && (!image || (image->GetState() == Vorn::PngImageData::GOING && !image->Spent()))) {
+            if (inflated > 0 && (!image || (image->GetState() == VornPak::PngImageData::GOING && !image->Spent()))) {
                 why = ChunkName(chunk) + (image ? " comes before its image data's zlib stream ends"
                                                 : " comes before any image data");
                 return false;
@@ -190,12 +191,12 @@ bool VornPak::CheckPngFamily(const u8* data, size_t size, std::string& why)
 bool VornPak::CheckOgg(const u8* data, size_t size, std::string& why)
 {
     const Vorn::ByteReader bytes(data, size);
-    const Vorn::OggPageWalker walker(data, size);
-    const size_t CAPTURE = Vorn::OggPageWalker::CAPTURE;
+    const VornPak::OggPageWalker walker(data, size);
+    const size_t CAPTURE = VornPak::OggPageWalker::CAPTURE;
     size_t at = 0;
     for (size_t tag; at < size && (tag = Id3v2TagSize(data + at, size - at)) > 0;)
         at += tag;
-    Vorn::OggPage page;
+    VornPak::OggPage page;
     if (!bytes.IdAt(at, "OggS", CAPTURE)) {
         // No stream starts here: a damaged start, a stream behind bytes that are no page, or data
         // that holds no Ogg stream (nothing, or "OggS" by chance).

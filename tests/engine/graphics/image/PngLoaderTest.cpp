@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <zlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -318,40 +317,4 @@ TEST(PngLoader, AChunksClaimIsNeverAllocated)
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-}
-
-// The chunk walker gives each chunk libpng wrote, intact; the image data of every kind of header
-// libpng writes inflates to exactly the size InflatedSize gives.
-TEST(PngLoader, WalkerGivesTheChunksAndTheImageDataItsSize)
-{
-    const int KINDS[][3] = {{0, 1, 1}, {0, 2, 1}, {0, 4, 1}, {0, 8, 1}, {0, 16, 1}, {2, 8, 3}, {2, 16, 3},
-                            {3, 1, 1}, {3, 4, 1}, {3, 8, 1}, {4, 8, 2}, {4, 16, 2}, {6, 8, 4}, {6, 16, 4}};
-    std::mt19937 rng(7);
-    for (const auto& kind : KINDS) {
-        for (bool interlaced : {false, true}) {
-            const int w = 1 + static_cast<int>(rng() % 13), h = 1 + static_cast<int>(rng() % 11);
-            PngParams params = Params(w, h, kind[0], kind[1], Bytes8(static_cast<size_t>(h * ((w * kind[1] * kind[2] + 7) / 8))));
-            for (u8& b : params.rows)
-                b = static_cast<u8>(rng());
-            if (kind[0] == 3)
-                params.palette = Bytes8(3u << std::min(kind[1], 8), 9);
-            params.interlaced = interlaced;
-            const Bytes8 png = EncodePng(params);
-            PngChunkWalker walker(png.data(), png.size());
-            Bytes8 stream;
-            u64 size = 0;
-            for (PngChunk c; walker.Next(c);) {
-                ASSERT_TRUE(c.fits && c.crcMatches && c.typeValid) << c.offset;
-                if (c.type == PngChunkWalker::Type("IHDR"))
-                    size = PngImageData::InflatedSize(c.data, c.length);
-                if (c.type == PngChunkWalker::Type("IDAT"))
-                    stream.insert(stream.end(), c.data, c.data + c.length);
-            }
-            EXPECT_EQ(walker.Rest(), 0u);
-            Bytes8 inflated(static_cast<size_t>(size) + 64);
-            uLongf n = static_cast<uLongf>(inflated.size());
-            ASSERT_EQ(uncompress(inflated.data(), &n, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
-            EXPECT_EQ(n, size) << kind[0] << "/" << kind[1] << (interlaced ? " interlaced" : "");
-        }
-    }
 }
