@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SaveFile.h"
 #include "support/Sandbox.h"
 #include "vfs/Vfs.h"
+#include "vfs/playbook/PlaybookGameSaveFile.h"
 
 using VornTest::ReadBytes;
 using VornTest::Sandbox;
@@ -125,6 +127,47 @@ TEST_F(SaveFileTest, FailedWriteIsReportedAndKeepsTheOldFile)
         << said;
     std::filesystem::rename("gone", "data");
     EXPECT_EQ(ReadBytes(Sandbox::Data("._kept")), (std::vector<uint8_t>{9, 9}));
+}
+
+namespace {
+
+// A save mount in front of the save area's own whose files take half of what each write is given
+// and say so, as a write cut short where stdio keeps no error.
+struct HalfWritingMount final : Vorn::VfsMount {
+    struct HalfWritingFile final : Vorn::PlaybookGameSaveFile {
+        Vorn::u32 Write(const void* data, Vorn::u32 count) override
+        {
+            return PlaybookGameSaveFile::Write(data, count / 2);
+        }
+    };
+
+    HalfWritingMount() : Vorn::VfsMount("save/", FALL_THROUGH) {}
+    Vorn::File* Open(const char*) override { return nullptr; }
+    Vorn::File* OpenWrite(const char* path) override
+    {
+        std::unique_ptr<HalfWritingFile> file(new HalfWritingFile);
+        return file->OpenWrite(("./" + std::string(path)).c_str()) ? file.release() : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(SaveFileTest, AShortWriteIsAFailureSaidAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(WriteBytes(Sandbox::Data("._kept"), {9, 9}));
+    Vorn::SmartPtr<HalfWritingMount> mount(new HalfWritingMount);
+    ASSERT_TRUE(Vorn::Vfs::AddMount(Vorn::g_vfsStaticData.Get(), mount.Get()));
+    SaveWriter::ResetFailureReport();
+    testing::internal::CaptureStderr();
+    SaveWriter writer("save/kept");
+    writer.PutU64(1);
+    const bool finished = writer.Finish();
+    const std::string said = testing::internal::GetCapturedStderr();
+    Vorn::Vfs::Unmount(mount.Get());
+    EXPECT_FALSE(finished);
+    EXPECT_NE(said.find("cannot save the game in "), std::string::npos) << said;
+    EXPECT_EQ(ReadBytes(Sandbox::Data("._kept")), (std::vector<uint8_t>{9, 9}));
+    EXPECT_FALSE(std::filesystem::exists(Sandbox::Data("._kept.tmp")));
 }
 
 TEST_F(SaveFileTest, TheFirstDamagedCopyIsKeptAndAReplacedOneIsSaid)
