@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -35,6 +36,7 @@
 #include "application/playbook/CreateApplication.h"
 #include "bps/navigator.h"
 #include "support/BuiltData.h"
+#include "support/FileSizeLimit.h"
 #include "support/Sandbox.h"
 #include "support/e2e/GameDriver.h"
 #include "support/e2e/Harness.h"
@@ -468,53 +470,62 @@ TEST_P(SolveStopped, TheNextStartFindsTheLevelSolvedOrAsItWas)
 INSTANTIATE_TEST_SUITE_P(Saves, SolveStopped, ::testing::Values("fit", "save", "record", "totals", "hints"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// The level records cannot be written (a folder stands where they are made) when the second level
-// is solved: that is said, naming the save folder, and whatever the player does next (CONTINUE, a
-// piece placed on the next level, a focus loss, the end), the next start resumes the level as it
-// was before its last piece.
+// The level records cannot be written (a folder stands where they are made, or a limit on the size
+// of files lies between the boards' and the records') when the second level is solved: that is
+// said, naming the save folder, and whatever the player does next (CONTINUE, a piece placed on the
+// next level, a focus loss, the end), the next start resumes the level as it was before its last
+// piece.
 TEST(GameResume, ASolveWhoseRecordsCannotBeWrittenKeepsItsLevel)
 {
     VORN_SKIP_IF_MISSING(VornTest::MissingGameData());
-    VornTest::TempDir saves;
-    std::string blocked;
-    Progress p;
-    {
+    for (const bool limit : {false, true}) {
+        SCOPED_TRACE(limit ? "a file size limit" : "a folder");
+        VornTest::TempDir saves;
+        std::string blocked;
+        Progress p;
+        {
+            Harness h(SaveArea(saves.Path()));
+            GameDriver d(h);
+            ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && StartSecondLevel(h, d));
+            Game& game = *GameDriver::GetGame();
+            const int pieces = game.levelSolutions[game.currentLevel].PiecesPerSolution();
+            for (int k = 0; k + 1 < pieces; ++k)
+                ASSERT_TRUE(d.DragSolutionPiece(k));
+            h.Frames(3);
+            p = {game.currentLevel, 0, PlacedPieces(*game.playfield)};
+            blocked = SaveFileOnDisk(game.ProfilePath("fit")) + ".tmp";
+            std::optional<VornTest::FileSizeLimit> limited;
+            if (limit)
+                limited.emplace(1024);
+            else
+                ASSERT_TRUE(std::filesystem::create_directory(blocked));
+            SaveWriter::ResetFailureReport();
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(d.DragSolutionPiece(pieces - 1));
+            h.Frames(30);
+            ASSERT_TRUE(d.TapButton(Game::MENU_NOTICE, 0));
+            h.Frames(10);
+            EXPECT_NE(game.currentLevel, p.level) << "CONTINUE brings the next level";
+            EXPECT_TRUE(d.DragSolutionPiece(0));
+            h.Frames(3);
+            h.Activate(false);
+            h.Frame();
+            EXPECT_EQ(h.Stop(), 0);
+            const std::string said = testing::internal::GetCapturedStderr();
+            const std::string folder = std::filesystem::canonical(saves.Path()).string();
+            const std::string why = limit ? "File too large" : "Is a directory";
+            EXPECT_NE(said.find("cannot save the game in " + folder + ": " + why), std::string::npos) << said;
+        }
+        std::filesystem::remove(blocked);
         Harness h(SaveArea(saves.Path()));
-        GameDriver d(h);
-        ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && StartSecondLevel(h, d));
+        ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && GameDriver(h).WaitUntilLoaded());
+        h.Frames(2);
         Game& game = *GameDriver::GetGame();
-        const int pieces = game.levelSolutions[game.currentLevel].PiecesPerSolution();
-        for (int k = 0; k + 1 < pieces; ++k)
-            ASSERT_TRUE(d.DragSolutionPiece(k));
-        h.Frames(3);
-        p = {game.currentLevel, 0, PlacedPieces(*game.playfield)};
-        blocked = SaveFileOnDisk(game.ProfilePath("fit")) + ".tmp";
-        ASSERT_TRUE(std::filesystem::create_directory(blocked));
-        SaveWriter::ResetFailureReport();
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(d.DragSolutionPiece(pieces - 1));
-        h.Frames(30);
-        ASSERT_TRUE(d.TapButton(Game::MENU_NOTICE, 0));
-        h.Frames(10);
-        EXPECT_NE(game.currentLevel, p.level) << "CONTINUE brings the next level";
-        EXPECT_TRUE(d.DragSolutionPiece(0));
-        h.Frames(3);
-        h.Activate(false);
-        h.Frame();
+        ASSERT_EQ(game.screenState, Game::STATE_PLAY) << "the level is still in progress";
+        EXPECT_EQ(game.currentLevel, p.level);
+        EXPECT_EQ(PlacedPieces(*game.playfield), p.placed);
         EXPECT_EQ(h.Stop(), 0);
-        const std::string said = testing::internal::GetCapturedStderr();
-        const std::string folder = std::filesystem::canonical(saves.Path()).string();
-        EXPECT_NE(said.find("cannot save the game in " + folder), std::string::npos) << said;
     }
-    std::filesystem::remove(blocked);
-    Harness h(SaveArea(saves.Path()));
-    ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && GameDriver(h).WaitUntilLoaded());
-    h.Frames(2);
-    Game& game = *GameDriver::GetGame();
-    ASSERT_EQ(game.screenState, Game::STATE_PLAY) << "the level is still in progress";
-    EXPECT_EQ(game.currentLevel, p.level);
-    EXPECT_EQ(PlacedPieces(*game.playfield), p.placed);
-    EXPECT_EQ(h.Stop(), 0);
 }
 
 // The program itself on the desktop backend, resumed into a level in progress, loses its window
