@@ -232,8 +232,9 @@ public:
     // profilePrefix followed by name, as a path for the file system.
     Vorn::NarrowString ProfilePath(const char* name) const;
     // Writes the board in play to "save" and "save2" while its level is unsolved, so that the next
-    // start resumes it; a board solved or left empties "save" (once the level records are on the
-    // disk: Playfield::ClearSavedGame). Before any board exists this session nothing is touched:
+    // start resumes it (not while a solve's records are not on the disk: SolveSaved); a board
+    // solved or left empties "save" (once the level records are on the disk:
+    // Playfield::ClearSavedGame). Before any board exists this session nothing is touched:
     // "save" still holds the game the loading will restore. False when the save failed.
     bool KeepGameInProgress();
     // Opens path for writing and closes it at once: the file is left empty.
