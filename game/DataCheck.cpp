@@ -58,18 +58,15 @@ Vorn::SmartPtr<Vorn::File> OpenNeeded(const NarrowString& path)
 // The checksums of the archives one check reads, each read once while the check runs.
 class ArchiveSums {
 public:
-    ArchiveSums() { s_current = this; }
-    ~ArchiveSums() { s_current = nullptr; }
+    ArchiveSums() = default;
     ArchiveSums(const ArchiveSums&) = delete;
     ArchiveSums& operator=(const ArchiveSums&) = delete;
 
-    // Those of pak, or null outside a check. What is wrong with them is said once, and ends
-    // nothing: the members are then checked as in an archive without them.
-    static Vorn::PakChecksums* Of(Vorn::PakMount* pak)
+    // Those of pak. What is wrong with them is said once, and ends nothing: the members are then
+    // checked as in an archive without them.
+    Vorn::PakChecksums* Of(Vorn::PakMount* pak)
     {
-        if (!s_current)
-            return nullptr;
-        std::unique_ptr<Vorn::PakChecksums>& sums = s_current->m_sums[pak];
+        std::unique_ptr<Vorn::PakChecksums>& sums = m_sums[pak];
         if (!sums) {
             sums.reset(new Vorn::PakChecksums(*pak));
             for (const std::string& problem : sums->GetProblems())
@@ -80,22 +77,20 @@ public:
     }
 
 private:
-    static ArchiveSums* s_current;
     std::map<Vorn::PakMount*, std::unique_ptr<Vorn::PakChecksums>> m_sums;
 };
-
-ArchiveSums* ArchiveSums::s_current = nullptr;
 
 // Whether the member at path matches its archive's checksum, read whole (into data when given);
 // a mismatch is said by the archive. checked says whether there was a sum to compare with: an
 // archive without checksums (or with both copies damaged) leaves the member to its format's
 // checks.
-bool MatchesSum(const NarrowString& path, bool& checked, std::vector<Vorn::u8>* data = nullptr)
+bool MatchesSum(const NarrowString& path, ArchiveSums& archives, bool& checked,
+                std::vector<Vorn::u8>* data = nullptr)
 {
     checked = false;
     Vorn::PakMount* pak = nullptr;
     const Vorn::PakMount::Entry* entry = EntryOf(path, &pak);
-    Vorn::PakChecksums* sums = entry ? ArchiveSums::Of(pak) : nullptr;
+    Vorn::PakChecksums* sums = entry ? archives.Of(pak) : nullptr;
     if (!sums || sums->GetState() != Vorn::PakChecksums::INTACT)
         return true;
     checked = true;
@@ -117,11 +112,11 @@ bool Intact(const NarrowString& path, bool loaded)
 
 // A description (text table, atlas, glyph table) holding an element named tag below its root, or
 // below the root's first element when nested.
-bool CheckXml(const NarrowString& path, const char* tag, bool nested = false)
+bool CheckXml(const NarrowString& path, ArchiveSums& archives, const char* tag, bool nested = false)
 {
     Vorn::SmartPtr<Vorn::File> file = OpenNeeded(path);
     bool checked = false;
-    if (!file || !MatchesSum(path, checked))
+    if (!file || !MatchesSum(path, archives, checked))
         return false;
     Vorn::SmartPtr<Vorn::Xml> xml = Vorn::Xml::CreateFromStream(file.Get());
     Vorn::XmlTag parent = xml ? xml->GetRoot() : nullptr;
@@ -138,12 +133,12 @@ bool CheckXml(const NarrowString& path, const char* tag, bool nested = false)
 // every chunk checked against its CRC, which finds what damage a decode would at a small part of
 // the cost (also in a picture damaged before it was packed). Any other format is decoded whole
 // (on the processor: nothing is made for the GPU).
-bool CheckImage(const NarrowString& path)
+bool CheckImage(const NarrowString& path, ArchiveSums& archives)
 {
     Vorn::SmartPtr<Vorn::File> file = OpenNeeded(path);
     bool checked = false;
     std::vector<Vorn::u8> bytes;
-    if (!file || !MatchesSum(path, checked, &bytes))
+    if (!file || !MatchesSum(path, archives, checked, &bytes))
         return false;
     // A picture named .png is one, written whole by the data builder: a start that no longer
     // says so is damage too, not another format.
@@ -168,10 +163,11 @@ bool CheckImage(const NarrowString& path)
     return Intact(path, static_cast<bool>(pixels));
 }
 
-// One member the start needs, and its check, which says what it finds wrong.
+// One member the start needs, and its check, which says what it finds wrong; the check is given
+// the checksums the run of checks has read.
 struct Needed {
     NarrowString path;
-    std::function<bool(const NarrowString& path)> check;
+    std::function<bool(const NarrowString& path, ArchiveSums& archives)> check;
 };
 
 // Runs the checks in the order their members lie in the archive: the members that share a coded
@@ -190,9 +186,17 @@ bool CheckInArchiveOrder(std::vector<Needed> members)
     bool good = true;
     for (size_t i = 0; i < members.size(); ++i) {
         if (i == 0 || members[i].path != members[i - 1].path)
-            good &= members[i].check(members[i].path);
+            good &= members[i].check(members[i].path, sums);
     }
     return good;
+}
+
+// A description at path, checked to hold an element named tag (CheckXml).
+Needed NeededXml(const NarrowString& path, const char* tag, bool nested = false)
+{
+    return {path, [tag, nested](const NarrowString& member, ArchiveSums& archives) {
+                return CheckXml(member, archives, tag, nested);
+            }};
 }
 
 }  // namespace
@@ -201,14 +205,14 @@ bool CheckCommonArchive()
 {
     std::vector<Needed> members;
     for (int language = 0; language < Game::LANGUAGE_COUNT; ++language) {
-        members.push_back({Game::GetLanguagePath(language),
-                           [](const NarrowString& path) { return CheckXml(path, "string"); }});
+        members.push_back(NeededXml(Game::GetLanguagePath(language), "string"));
     }
     BinaryFiles::Init();
     for (int level = 0; level < Content::LEVEL_COUNT; ++level) {
-        members.push_back({Content::GetLevelPath() + BinaryFiles::files[level], [level](const NarrowString& path) {
+        const NarrowString file = Content::GetLevelPath() + BinaryFiles::files[level];
+        members.push_back({file, [level](const NarrowString& path, ArchiveSums& archives) {
                                bool checked = false;
-                               return OpenNeeded(path) && MatchesSum(path, checked) &&
+                               return OpenNeeded(path) && MatchesSum(path, archives, checked) &&
                                       Intact(path, Content::LoadBinary(level));
                            }});
     }
@@ -220,7 +224,7 @@ bool CheckDeviceArchive(int screenWidth)
     std::vector<Needed> members;
     for (const char* atlas : Game::AtlasFiles(screenWidth)) {
         const NarrowString description = Game::DevicePath(atlas);
-        members.push_back({description, [](const NarrowString& path) { return CheckXml(path, "rect"); }});
+        members.push_back(NeededXml(description, "rect"));
         // The picture is the one the atlas loads: its name without "xml", and an image extension.
         const NarrowString base(description.substr(0, description.size() - 3));
         const NarrowString picture = Vorn::ImageLoader::FindImageFile(base);
@@ -230,8 +234,7 @@ bool CheckDeviceArchive(int screenWidth)
     Images::Init();
     for (int theme = 0; theme < Consts::THEMES_COUNT; ++theme) {
         for (int font : {Consts::THEME_FONT[theme], Consts::THEME_FONT_SMALL[theme]}) {
-            members.push_back({GLFont::DescriptionPath(font),
-                               [](const NarrowString& path) { return CheckXml(path, "char", true); }});
+            members.push_back(NeededXml(GLFont::DescriptionPath(font), "char", true));
         }
     }
     return CheckInArchiveOrder(std::move(members));

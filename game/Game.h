@@ -232,8 +232,9 @@ public:
     // profilePrefix followed by name, as a path for the file system.
     Vorn::NarrowString ProfilePath(const char* name) const;
     // Writes the board in play to "save" and "save2" while its level is unsolved, so that the next
-    // start resumes it; a board solved or left empties "save" (once the level records are on the
-    // disk: Playfield::ClearSavedGame). Before any board exists this session nothing is touched:
+    // start resumes it (not while a solve's records are not on the disk: SolveSaved); a board
+    // solved or left empties "save" (once the level records are on the disk:
+    // Playfield::ClearSavedGame). Before any board exists this session nothing is touched:
     // "save" still holds the game the loading will restore. False when the save failed.
     bool KeepGameInProgress();
     // Opens path for writing and closes it at once: the file is left empty.
@@ -268,6 +269,11 @@ public:
     // Whether the disk holds the level records as memory does; after a write of them that failed,
     // they are written again first.
     bool ProgressSaved();
+    // Writes the level records of a solve; a failure is remembered (solveUnsaved) until a write of
+    // them succeeds.
+    bool SaveSolve();
+    // Whether no solve waits for its records; one that does has them written again first.
+    bool SolveSaved();
     // Levels 0..3 open, nothing found, no hints, the profile's solved counters 0; saved.
     void ResetProgressDefaults();
     // Resets the progress and saves it and the hint counts, each file replaced whole.
@@ -501,6 +507,10 @@ public:
     // The last write of the level records failed: a level solved since is in memory only, and the
     // level in progress it was solved from is kept on the disk until a write succeeds.
     bool progressUnsaved = false;
+    // A solve's records failed and none have been written since: the level in progress it was
+    // solved from stays in "save", and no board's save replaces it (PlayfieldFit::SaveGame), so
+    // that a restart still has that work whatever the player does next.
+    bool solveUnsaved = false;
     int hintPoints;
     uint32_t hintWords[LEVEL_COUNT];
     Outline levelOutlines[LEVEL_COUNT];

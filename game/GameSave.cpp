@@ -397,6 +397,7 @@ void Game::LoadHints(bool created)
 bool Game::SaveFit()
 {
     progressUnsaved = !WriteFit(ProfilePath("fit"), levelRecords);
+    solveUnsaved = solveUnsaved && progressUnsaved;
     return !progressUnsaved;
 }
 
@@ -405,11 +406,23 @@ bool Game::ProgressSaved()
     return !progressUnsaved || SaveFit();
 }
 
+bool Game::SaveSolve()
+{
+    solveUnsaved = !SaveFit();
+    return !solveUnsaved;
+}
+
+bool Game::SolveSaved()
+{
+    return !solveUnsaved || SaveFit();
+}
+
 void Game::LoadFit(bool created)
 {
     const NarrowString path = ProfilePath("fit");
     // The records read replace those in memory, saved or not.
     progressUnsaved = false;
+    solveUnsaved = false;
     SaveReader file;
     const bool found = file.Open(path, FIT_READ_LIMIT);
     if (!found || (file.Size() == 0 && created)) {

@@ -430,7 +430,7 @@ bool PlayfieldFit::SavePendingSolve()
     // last drop, and it is emptied only once they are (a failed write leaves it, and the next
     // emptying writes them again first). Statistics and hints last: losing them loses no level.
     Game* game = Game::instance.Get();
-    const bool emptied = (!game || game->SaveFit()) && Playfield::ClearSavedGame();
+    const bool emptied = (!game || game->SaveSolve()) && Playfield::ClearSavedGame();
     SaveStats();
     if (game)
         game->SaveHints();

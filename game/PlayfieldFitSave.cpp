@@ -251,6 +251,11 @@ std::vector<Vorn::u8> PlayfieldFit::PrepareSave()
 
 bool PlayfieldFit::SaveGame()
 {
+    // While a solve's records are not on the disk, "save" holds the level it was solved from, as
+    // it was before its last piece: no other board replaces it. The records are tried again first.
+    Game* game = Game::instance.Get();
+    if (game && !game->SolveSaved())
+        return false;
     // "save2" first: it does not change within a level, and a level's first save finds "save"
     // emptied, so a crash between the two writes never pairs a board with another level's place.
     // (Only where the level records could not be written is the last level's board still there;
@@ -264,6 +269,11 @@ bool PlayfieldFit::SaveGame()
 
 void PlayfieldFit::SaveGameInBackground()
 {
+    // As SaveGame, but the records are not tried again at every drop: that write would wait for
+    // the disk, which these saves never do. The next save point (the next level's start, a focus
+    // loss, the end) tries them.
+    if (Game::instance && Game::instance->solveUnsaved)
+        return;
     SaveWriter::WriteInBackground(Game::SavePath("save2"), PrepareSave());
     SaveWriter::WriteInBackground(Game::SavePath("save"), GameBytes());
 }

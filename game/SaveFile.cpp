@@ -270,10 +270,13 @@ bool SaveWriter::Finish()
     Vorn::SmartPtr<Vorn::File> file(std::move(m_file));
     u32 size = static_cast<u32>(m_bytes.size());
     errno = 0;
-    bool written = size == 0 || file->Write(m_bytes.data(), size) == size;
-    // Close explicitly: the save area only replaces the old file when every byte reached the disk,
-    // and only an explicit close tells us whether it did.
-    written = file->Close() && written;
+    const bool whole = size == 0 || file->Write(m_bytes.data(), size) == size;
+    // A write that came short is dropped, whatever stdio says of it: the save area keeps the old
+    // file. Otherwise closed explicitly: the save area only replaces the old file when every byte
+    // reached the disk, and only an explicit close tells us whether it did.
+    if (!whole)
+        file->Discard();
+    const bool written = whole && file->Close();
     if (!written)
         ReportFailure(errno);
     return written;

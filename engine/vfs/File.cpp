@@ -1,5 +1,7 @@
 #include "vfs/File.h"
 
+#include <cerrno>
+
 namespace Vorn {
 
 std::atomic<bool> g_vfsAccess(false);
@@ -12,6 +14,13 @@ bool File::OpenWrite(const char*)
 bool File::Open(const char*)
 {
     return false;
+}
+
+void File::Discard()
+{
+    const int error = errno;
+    Close();
+    errno = error;
 }
 
 bool File::Flush()

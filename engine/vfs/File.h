@@ -19,6 +19,10 @@ public:
     virtual bool Flush();
     // False when the close failed (the data may not have reached the disk).
     virtual bool Close() = 0;
+    // Closes a file whose writes came short: a file that replaces its content only once written
+    // whole (the save area's) drops what was written and keeps what it held; any other is closed
+    // as it is. errno stays as the failed write left it.
+    virtual void Discard();
     // For a file stored in blocks that decode from their start (an entry of a pak archive): the
     // bytes from position to the end of the block holding it, and the blocks' size in blockSize.
     // A reader that stops its reads at block ends decodes every block once. 0 (and blockSize 0)

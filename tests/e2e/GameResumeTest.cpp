@@ -35,6 +35,7 @@
 #include "application/playbook/CreateApplication.h"
 #include "bps/navigator.h"
 #include "support/BuiltData.h"
+#include "support/FileSizeLimit.h"
 #include "support/Sandbox.h"
 #include "support/e2e/GameDriver.h"
 #include "support/e2e/Harness.h"
@@ -377,6 +378,22 @@ Progress ReadPlaced(const std::string& dir)
     return progress;
 }
 
+// The next start on dir has the level p names in progress as p holds it, or solved where solvedToo.
+void ExpectTheLevelKept(const std::string& dir, const Progress& p, bool solvedToo)
+{
+    Harness h(SaveArea(dir));
+    ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && GameDriver(h).WaitUntilLoaded());
+    h.Frames(2);
+    Game& game = *GameDriver::GetGame();
+    if (game.screenState == Game::STATE_PLAY) {
+        EXPECT_EQ(game.currentLevel, p.level);
+        EXPECT_EQ(PlacedPieces(*game.playfield), p.placed);
+    } else {
+        EXPECT_TRUE(solvedToo && game.LevelRecord(p.level) >= 2u) << "neither in progress nor solved";
+    }
+    EXPECT_EQ(h.Stop(), 0);
+}
+
 // Killed after a focus loss (with a save cut short beside the last one), or right after a
 // placement with no focus loss and killed again right after resuming: the next start has the
 // piece back.
@@ -451,22 +468,51 @@ TEST_P(SolveStopped, TheNextStartFindsTheLevelSolvedOrAsItWas)
         for (const auto& entry : std::filesystem::directory_iterator(saves.Path()))
             if (entry.is_fifo())
                 std::filesystem::remove(entry.path());
-        Harness h(SaveArea(saves.Path()));
-        ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && GameDriver(h).WaitUntilLoaded());
-        h.Frames(2);
-        Game& game = *GameDriver::GetGame();
-        if (game.screenState == Game::STATE_PLAY) {
-            EXPECT_EQ(game.currentLevel, p.level);
-            EXPECT_EQ(PlacedPieces(*game.playfield), p.placed);
-        } else {
-            EXPECT_GE(game.LevelRecord(p.level), 2u) << "neither solved nor in progress";
-        }
-        EXPECT_EQ(h.Stop(), 0);
+        ExpectTheLevelKept(saves.Path(), p, true);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, SolveStopped, ::testing::Values("fit", "save", "record", "totals", "hints"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A limit on the size of files between the boards' and the level records' when the second level is
+// solved: that is said, naming the save folder, and whatever the player does next (CONTINUE, a piece
+// placed on the next level, a focus loss, the end), the next start resumes the level as it was
+// before its last piece.
+TEST(GameResume, ASolveWhoseRecordsCannotBeWrittenKeepsItsLevel)
+{
+    VORN_SKIP_IF_MISSING(VornTest::MissingGameData());
+    VornTest::TempDir saves;
+    Progress p;
+    {
+        Harness h(SaveArea(saves.Path()));
+        GameDriver d(h);
+        ASSERT_TRUE(h.Start(Tessela::CreateApplication()) && StartSecondLevel(h, d));
+        Game& game = *GameDriver::GetGame();
+        const int pieces = game.levelSolutions[game.currentLevel].PiecesPerSolution();
+        for (int k = 0; k + 1 < pieces; ++k)
+            ASSERT_TRUE(d.DragSolutionPiece(k));
+        h.Frames(3);
+        p = {game.currentLevel, 0, PlacedPieces(*game.playfield)};
+        const VornTest::FileSizeLimit limit(1024);
+        SaveWriter::ResetFailureReport();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(d.DragSolutionPiece(pieces - 1));
+        h.Frames(30);
+        ASSERT_TRUE(d.TapButton(Game::MENU_NOTICE, 0));
+        h.Frames(10);
+        EXPECT_NE(game.currentLevel, p.level) << "CONTINUE brings the next level";
+        EXPECT_TRUE(d.DragSolutionPiece(0));
+        h.Frames(3);
+        h.Activate(false);
+        h.Frame();
+        EXPECT_EQ(h.Stop(), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string folder = std::filesystem::canonical(saves.Path()).string();
+        EXPECT_NE(said.find("save the game in " + folder + ": File too large"), std::string::npos) << said;
+    }
+    ExpectTheLevelKept(saves.Path(), p, false);
+}
 
 // The program itself on the desktop backend, resumed into a level in progress, loses its window
 // (destroyed by another client, shown or hidden) or its X server; the next start still finds the

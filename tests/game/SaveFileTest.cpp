@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SaveFile.h"
 #include "support/Sandbox.h"
 #include "vfs/Vfs.h"
+#include "vfs/playbook/PlaybookGameSaveFile.h"
 
 using VornTest::ReadBytes;
 using VornTest::Sandbox;
@@ -106,6 +108,21 @@ TEST_F(SaveFileTest, TextCountsAreCheckedAgainstTheRestAndTheLimit)
     EXPECT_EQ(text, "abcde");
 }
 
+// A save mount in front of the save area's own whose files take half of what each write is given
+// and say so, as a write cut short where stdio keeps no error.
+struct HalfWritingMount final : Vorn::VfsMount {
+    struct HalfWritingFile final : Vorn::PlaybookGameSaveFile {
+        Vorn::u32 Write(const void* b, Vorn::u32 n) override { return PlaybookGameSaveFile::Write(b, n / 2); }
+    };
+    HalfWritingMount() : Vorn::VfsMount("save/", FALL_THROUGH) {}
+    Vorn::File* Open(const char*) override { return nullptr; }
+    Vorn::File* OpenWrite(const char* path) override
+    {
+        std::unique_ptr<HalfWritingFile> file(new HalfWritingFile);
+        return file->OpenWrite(("./" + std::string(path)).c_str()) ? file.release() : nullptr;
+    }
+};
+
 TEST_F(SaveFileTest, FailedWriteIsReportedAndKeepsTheOldFile)
 {
     ASSERT_TRUE(WriteBytes(Sandbox::Data("._kept"), {9, 9}));
@@ -125,6 +142,21 @@ TEST_F(SaveFileTest, FailedWriteIsReportedAndKeepsTheOldFile)
         << said;
     std::filesystem::rename("gone", "data");
     EXPECT_EQ(ReadBytes(Sandbox::Data("._kept")), (std::vector<uint8_t>{9, 9}));
+
+    // A write that came short, stdio seeing no error: the same, and the temporary gone.
+    Vorn::SmartPtr<HalfWritingMount> mount(new HalfWritingMount);
+    ASSERT_TRUE(Vorn::Vfs::AddMount(Vorn::g_vfsStaticData.Get(), mount.Get()));
+    SaveWriter::ResetFailureReport();
+    testing::internal::CaptureStderr();
+    SaveWriter halved("save/kept");
+    halved.PutU64(1);
+    EXPECT_FALSE(halved.Finish());
+    const std::string shortSaid = testing::internal::GetCapturedStderr();
+    Vorn::Vfs::Unmount(mount.Get());
+    const std::string why = "cannot save the game in " + folder + ": Input/output error";
+    EXPECT_NE(shortSaid.find(why), std::string::npos) << shortSaid;
+    EXPECT_EQ(ReadBytes(Sandbox::Data("._kept")), (std::vector<uint8_t>{9, 9}));
+    EXPECT_FALSE(std::filesystem::exists(Sandbox::Data("._kept.tmp")));
 }
 
 TEST_F(SaveFileTest, TheFirstDamagedCopyIsKeptAndAReplacedOneIsSaid)

@@ -95,7 +95,15 @@ bool PlaybookGameSaveFile::OpenWrite(const char* path)
     if (!PosixFile::OpenWrite((target + TEMPORARY_SUFFIX).c_str()))
         return false;
     m_target = target;
+    m_short = false;
     return true;
+}
+
+u32 PlaybookGameSaveFile::Write(const void* buffer, u32 count)
+{
+    const u32 written = PosixFile::Write(buffer, count);
+    m_short = m_short || written < count;
+    return written;
 }
 
 bool PlaybookGameSaveFile::Close()
@@ -107,9 +115,10 @@ bool PlaybookGameSaveFile::Close()
     target.swap(m_target);
     std::string temporary = target + TEMPORARY_SUFFIX;
     g_vfsAccess = true;
-    // ferror also remembers a short fwrite from earlier (a full disk); fsync makes the content
-    // durable before the rename makes it visible.
-    bool written = std::fflush(m_handle) == 0 && !std::ferror(m_handle) &&
+    // A write that came short is not always an error stdio keeps: the count it returned is what
+    // says so. ferror also remembers a short fwrite from earlier (a full disk); fsync makes the
+    // content durable before the rename makes it visible.
+    bool written = !m_short && std::fflush(m_handle) == 0 && !std::ferror(m_handle) &&
                    fsync(fileno(m_handle)) == 0;
     written = PosixFile::Close() && written;
     if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -120,6 +129,14 @@ bool PlaybookGameSaveFile::Close()
         return false;
     }
     return true;
+}
+
+void PlaybookGameSaveFile::Discard()
+{
+    const int error = errno;
+    m_short = true;
+    Close();
+    errno = error;
 }
 
 } // namespace Vorn

@@ -22,9 +22,13 @@ public:
 
     bool OpenWrite(const char* path) override;
     bool Open(const char* path) override;
-    // After writing: false when the data could not be written completely, in which case the target
-    // keeps its previous content.
+    // Counts a write that took fewer bytes than it was given: the file is then not written whole.
+    u32 Write(const void* buffer, u32 count) override;
+    // After writing: false when the data could not be written completely (a write came short, or
+    // stdio or the disk failed), in which case the target keeps its previous content.
     bool Close() override;
+    // The temporary removed, the target left as it was.
+    void Discard() override;
 
     // The native path a save path is stored under.
     static std::string MapPath(const char* path);
@@ -37,6 +41,7 @@ public:
 
 private:
     std::string m_target; // set while open for writing
+    bool m_short = false; // a write since the open took fewer bytes than it was given
 };
 
 } // namespace Vorn
