@@ -1,6 +1,7 @@
 // Desktop events: SDL's window and input events turned into the tablet's navigator and screen
 // events. The mouse stands in for a finger (left button only, no hover: a touch screen reports
 // nothing while no finger is down); real touch screens give their fingers small touch ids.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -121,8 +122,14 @@ private:
         std::vector<char> address(uri.begin(), uri.end());
         address.push_back('\0');
         char* argv[] = {program, address.data(), nullptr};
+        // The opener's own messages would come before, and apart from, the one line the player is
+        // told: they go nowhere, and its exit status says why it failed.
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        int spawned = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+        int spawned = posix_spawnp(&pid, program, &quiet, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&quiet);
         if (spawned != 0) {
             error = std::string("no desktop opener (xdg-open): ") + std::strerror(spawned);
             return false;
@@ -135,7 +142,7 @@ private:
             if (done == pid) {
                 if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
                     return true;
-                error = "the desktop opener could not open the address";
+                error = OpenerFailure(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
                 return false;
             }
             if (done < 0)
@@ -144,6 +151,21 @@ private:
         }
         m_openers.push_back(pid);
         return true;
+    }
+
+    // xdg-open's exit statuses.
+    static const char* OpenerFailure(int status)
+    {
+        switch (status) {
+        case 2:
+            return "the desktop opener found no such file";
+        case 3:
+            return "the desktop opener found no program to open it";
+        case 4:
+            return "the program the desktop opener chose for it failed";
+        default:
+            return "the desktop opener could not open the address";
+        }
     }
 
     // An opener still running when Open returned that fails later is said on stderr then.

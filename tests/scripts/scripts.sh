@@ -2,8 +2,9 @@
 # The scripts as a newcomer first starts them: started by sh they run under bash; scripts/test
 # --help and scripts/play --help print their usage and make nothing; a build folder is taken from
 # where the user stands, and one that cannot be made is said with the reason; every script keeps to
-# VORN_JOBS and refuses a bad one; install-deps run by a user without sudo, with packages
-# missing, names them and the one command that installs them, and stops.
+# VORN_JOBS and refuses a bad one; scripts/play installs no package only the tests need; install-deps
+# run by a user without sudo, with packages missing, names them and the one command that installs
+# them, and stops.
 set -uo pipefail
 source=$1
 work=$(mktemp -d)
@@ -47,6 +48,17 @@ done
 for script in tsan fuzz; do
     VORN_JOBS=3 PATH="$work/stub:$PATH" bash "$source/scripts/$script" > /dev/null 2>&1
     grep -qE -- "--build build-$script -j 3( |$)" "$work/cmake.log" || { cat "$work/cmake.log"; fail "$script does not build with VORN_JOBS"; }
+done
+
+# scripts/play asks only for the packages that building and playing need; scripts/test for every one.
+printf '#!/bin/sh\necho "$*" >> "%s/asked.$ASKED_BY"\nfor p; do case $p in -*) ;; *) echo "$p install ok installed" ;; esac; done\n' "$work" > "$work/stub/dpkg-query"
+ASKED_BY=play TESSELA_BUILD_DIR="$work/play" PATH="$work/stub:$PATH" bash "$source/scripts/play" > /dev/null 2>&1
+ASKED_BY=test PATH="$work/stub:$PATH" bash "$source/scripts/test" "$work/all" > /dev/null 2>&1
+for wanted in "play libsdl2-dev" "play libcairo2-dev" "test libsdl2-dev" "test libgtest-dev" "test xvfb"; do
+    grep -qw -- "${wanted#* }" "$work/asked.${wanted%% *}" || fail "scripts/${wanted%% *} does not install ${wanted#* }"
+done
+for unwanted in libgtest-dev libbenchmark-dev clang xvfb ffmpeg libxmp-dev imagemagick njam-data; do
+    ! grep -qw -- "$unwanted" "$work/asked.play" || fail "scripts/play installs $unwanted, which only the tests need"
 done
 
 # A user without sudo, for whom no package is installed: the commands below are all it finds.

@@ -241,10 +241,12 @@ protected:
     }
     void TearDown() override { setenv("PATH", m_path.c_str(), 1); }
 
-    // An opener that records its argument and exits with status.
+    // An opener that records its argument, complains on stderr as xdg-open does, and exits with
+    // status.
     void Opener(int status)
     {
-        std::string script = "#!/bin/sh\nprintf '%s' \"$1\" > '" + m_bin.Path() + "/opened'\nexit " +
+        std::string script = "#!/bin/sh\nprintf '%s' \"$1\" > '" + m_bin.Path() +
+                             "/opened'\necho 'xdg-open: no method available' >&2\nexit " +
                              std::to_string(status) + "\n";
         VornTest::WriteText(m_bin / "xdg-open", script);
         chmod((m_bin / "xdg-open").c_str(), 0755);
@@ -279,9 +281,14 @@ TEST_F(DesktopInvoke, HandsTheAddressToTheOpenerAndReportsItsFailure)
     EXPECT_TRUE(found);
     EXPECT_EQ(std::string(opened.begin(), opened.end()), "https://example.org/?a=b&c");
 
+    // The failure is the one line the player is told, without the opener's own.
     Opener(3);
     char* error = nullptr;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(navigator_invoke("https://example.org/", &error), BPS_FAILURE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(program_invocation_short_name) +
+                  ": cannot open https://example.org/: the desktop opener found no program to open it\n");
     EXPECT_NE(error, nullptr);
     bps_free(error);
 }
