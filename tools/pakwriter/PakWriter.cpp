@@ -516,8 +516,9 @@ bool PakWriter::WriteToMemory(std::vector<uint8_t>& out)
 bool PakWriter::Write(const std::string& path)
 {
     // The messages name the archive asked for: the temporary file is the writer's business.
+    // Read as well as written: blocks written before the table is known may have to move.
     const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return Fail("cannot create " + path + ": " + std::strerror(errno));
     BlockFileWriter::FileSink sink(fd, path);
