@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "system/Types.h"
-#include "vfs/PakSumsRecord.h"
 #include "vfs/PakMount.h"
+#include "vfs/PakSumsRecord.h"
 
 struct XXH3_state_s;
 

@@ -2,6 +2,9 @@
 // size, LZMA properties), a block table, and the content cut into fixed-size blocks, each stored
 // either LZMA-coded or raw. The engine reads it back with Vorn::CompressedFile.
 //
+// The blocks are coded and written a few at a time as the content is read; the header and the
+// table, which lie before them, are written last in the room kept for them.
+//
 // Bytes of the caller's may go where the reader never looks: between a raw block table and the
 // data (the reader takes the data offset from the header and reads only the table before it), and
 // after the last block's stored end. A coded table must fill the space up to the data, so a gap
