@@ -14,9 +14,9 @@ namespace Vorn {
 
 namespace {
 
-const char MAGIC[] = "VornSums";
-const char FOOTER_MAGIC[] = "SUMS";
-const u32 HEADER_SIZE = 32; // magic, version, algorithm, count, reserved, directory sum
+const char* const MAGIC = PakSumsRecord::MAGIC;
+const char* const FOOTER_MAGIC = PakSumsRecord::FOOTER_MAGIC;
+const u32 HEADER_SIZE = PakSumsRecord::HEADER_SIZE; // up to the member sums
 
 u64 LoadLE64(const u8* p)
 {
@@ -176,22 +176,14 @@ bool PakChecksums::ReadCopy(u64 offset, u64 available, std::vector<u64>& sums, u
 u64 PakChecksums::DirectorySum() const
 {
     // The directory's bytes as stored, from what the mount read of them.
-    std::unique_ptr<XXH3_state_s, void (*)(XXH3_state_s*)> state(NewState(), FreeState);
-    u8 word[PakMount::ENTRY_SIZE];
-    StoreLE32(word, m_pak.GetEntryCount());
-    XXH3_64bits_update(state.get(), word, 4);
-    for (u32 i = 0; i < m_pak.GetEntryCount(); ++i) {
+    auto entryAt = [this](u32 i, uint32_t fields[3]) {
         const PakMount::Entry& entry = *m_pak.GetEntry(i);
-        StoreLE32(word, entry.nameOffset);
-        StoreLE32(word + 4, entry.dataOffset);
-        StoreLE32(word + 8, entry.size);
-        XXH3_64bits_update(state.get(), word, PakMount::ENTRY_SIZE);
-    }
-    StoreLE32(word, m_pak.GetNameTableSize());
-    XXH3_64bits_update(state.get(), word, 4);
-    if (m_pak.GetNameTableSize() > 0)
-        XXH3_64bits_update(state.get(), m_pak.GetNameTable(), m_pak.GetNameTableSize());
-    return XXH3_64bits_digest(state.get());
+        fields[0] = entry.nameOffset;
+        fields[1] = entry.dataOffset;
+        fields[2] = entry.size;
+    };
+    return PakSumsRecord::DirectorySum(m_pak.GetEntryCount(), entryAt, m_pak.GetNameTableSize(),
+                                       m_pak.GetNameTable());
 }
 
 bool PakChecksums::GetMemberSum(const PakMount::Entry& entry, u64& sum) const

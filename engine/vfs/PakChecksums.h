@@ -1,13 +1,8 @@
 // The checksums a pak archive carries of its own: a record of the XXH3-64 sums of its directory
 // and of each member, stored twice in bytes the archive reader never reads, in the gap between a
 // raw block table and the block data, and again after the last block's stored end. Archives
-// written before carry neither gap nor trailing bytes.
-//
-// Record, little-endian: "VornSums", u32 version (1), u32 algorithm (1: XXH3-64, seed 0), u32
-// member count n, u32 reserved, u64 sum of the directory (the content's bytes from its start to
-// the name table's end), n u64 member sums in directory order (each of the member's name as
-// stored, one NUL, then its bytes), u32 the record's size (48 + 8n, all of it), "SUMS", u64 sum of
-// the record's bytes before this one. The copy at the end is found from the file's end.
+// written before carry neither gap nor trailing bytes. The record's layout is PakSumsRecord.h's,
+// which the archive writer shares.
 #pragma once
 
 #include <memory>
@@ -16,6 +11,7 @@
 
 #include "system/Types.h"
 #include "vfs/PakMount.h"
+#include "vfs/PakSumsRecord.h"
 
 struct XXH3_state_s;
 
@@ -23,10 +19,10 @@ namespace Vorn {
 
 class PakChecksums {
 public:
-    static const u32 VERSION = 1;
-    static const u32 ALGORITHM_XXH3_64 = 1;
-    static const u32 FIXED_SIZE = 48;  // a record of no members
-    static const u32 FOOTER_SIZE = 16; // size, "SUMS", self-sum
+    static const u32 VERSION = PakSumsRecord::VERSION;
+    static const u32 ALGORITHM_XXH3_64 = PakSumsRecord::ALGORITHM_XXH3_64;
+    static const u32 FIXED_SIZE = PakSumsRecord::FIXED_SIZE;   // a record of no members
+    static const u32 FOOTER_SIZE = PakSumsRecord::FOOTER_SIZE; // size, "SUMS", self-sum
 
     enum State {
         NONE,    // no mark of a record: an archive of an older build, padded or not

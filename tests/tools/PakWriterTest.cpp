@@ -1,5 +1,11 @@
-// The pak writer library: names, order, determinism and options.
+// The pak writer library: names, order, determinism and options; streaming from disk.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -415,4 +421,123 @@ TEST(PakWriterCheckedEndings, LeaveRawOnlyTheFilesThatCarryTheirOwnCheck)
     // sound (9833 bytes) stay raw but where they share a block with the unchecked files or with
     // the padding before the music, which LZMA may shrink.
     EXPECT_GE(std::count(coded.begin(), coded.end(), false), 5 + 7);
+}
+
+namespace {
+
+// A tree of files of every kind the layout treats apart, the same bytes in every run.
+std::map<std::string, std::vector<uint8_t>> StreamedTree()
+{
+    std::map<std::string, std::vector<uint8_t>> files = MixedFiles();
+    files["big/noise.bin"] = VornTest::RandomBytes(70000, 21);
+    files["big/text.txt"] = VornTest::TextBytes(150000, 22);
+    files["pictures/face.png"] = VornTest::RandomBytes(5000, 23);
+    files["pictures/Empty.PNG"] = {};
+    return files;
+}
+
+uint64_t SumOf(const std::vector<uint8_t>& bytes)
+{
+    return XXH3_64bits(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+// Files streamed from disk into the archive file give the bytes that the same files held in
+// memory give, and the bytes the writer gave before it streamed (the sums below).
+TEST(PakWriterStreaming, ArchivesFromDiskAreThoseFromMemoryAndThoseOfBefore)
+{
+    VornTest::TempDir dir;
+    const std::map<std::string, std::vector<uint8_t>> files = StreamedTree();
+    for (const auto& file : files)
+        ASSERT_TRUE(VornTest::WriteBytes(dir / ("src/" + file.first), file.second));
+    std::vector<PakWriter::Options> variants(6);
+    variants[1].blockSize = SMALL_BLOCK;
+    variants[2] = RawOggOptions();
+    variants[2].checkedEndings = {".png"};
+    variants[3].checksums = false; // the table is coded: the blocks move to the smaller room
+    variants[3].blockSize = SMALL_BLOCK;
+    variants[4].checksums = false;
+    variants[4].table = BlockFileWriter::STORE_CODED;
+    variants[5].blockSize = 256 * 1024;
+    variants[5].threads = 1;
+    // XXH3-64 of the archives the writer made when it held every file in memory.
+    const uint64_t before[] = {12554525707545686271ull, 12532434746485636160ull, 1725266466789827144ull,
+                               14481505214507777297ull, 1536373703324380395ull, 490647326771450899ull};
+    for (size_t v = 0; v < variants.size(); ++v) {
+        PakWriter fromDisk(variants[v]);
+        ASSERT_TRUE(fromDisk.AddDirectory(dir / "src")) << fromDisk.GetError();
+        ASSERT_TRUE(fromDisk.Write(dir / "disk.pak")) << fromDisk.GetError();
+        PakWriter fromMemory(variants[v]);
+        for (const auto& file : files)
+            ASSERT_TRUE(fromMemory.AddFile(file.first, file.second.data(), file.second.size()));
+        std::vector<uint8_t> inMemory;
+        ASSERT_TRUE(fromMemory.WriteToMemory(inMemory)) << fromMemory.GetError();
+        const std::vector<uint8_t> onDisk = VornTest::ReadBytes(dir / "disk.pak");
+        EXPECT_TRUE(onDisk == inMemory) << "variant " << v;
+        EXPECT_EQ(SumOf(onDisk), before[v]) << "variant " << v;
+        EXPECT_EQ(fromDisk.GetStats().fileSize, onDisk.size());
+        EXPECT_EQ(ReadThroughEngine(onDisk).size(), files.size());
+    }
+}
+
+// A file whose size changes between the listing and the reading would make a directory that
+// disagrees with the data: the write is refused, naming the file, and leaves nothing behind.
+TEST(PakWriterStreaming, RefusesAFileThatChangesSizeWhileItIsPacked)
+{
+    VornTest::TempDir dir;
+    for (const char* change : {"grows", "shrinks"}) {
+        VornTest::WriteBytes(dir / "src/a.txt", VornTest::TextBytes(5000, 1));
+        VornTest::WriteBytes(dir / "src/b.txt", VornTest::TextBytes(5000, 2));
+        PakWriter writer;
+        ASSERT_TRUE(writer.AddDirectory(dir / "src"));
+        VornTest::WriteBytes(dir / "src/b.txt", VornTest::TextBytes(std::string(change) == "grows" ? 6000 : 4000, 2));
+        EXPECT_FALSE(writer.Write(dir / "out.pak")) << change;
+        EXPECT_NE(writer.GetError().find("b.txt"), std::string::npos) << writer.GetError();
+        EXPECT_NE(writer.GetError().find("size changed"), std::string::npos) << writer.GetError();
+        EXPECT_FALSE(VornTest::Exists(dir / "out.pak"));
+        EXPECT_FALSE(VornTest::Exists(dir / "out.pak.tmp"));
+    }
+}
+
+namespace {
+
+// The peak resident memory of `vorn-pak create` packing folder, in KiB.
+long PeakOfCreate(const std::string& archive, const std::string& folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execl(VORN_PAK_EXECUTABLE, VORN_PAK_EXECUTABLE, "create", archive.c_str(), folder.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// Packing holds a few blocks at a time, not the files: 64 MiB of files take about the memory of
+// a few bytes.
+TEST(PakWriterStreaming, CreateMemoryDoesNotGrowWithWhatItPacks)
+{
+    VornTest::TempDir dir;
+    VornTest::WriteText(dir / "small/one.txt", "one");
+    std::vector<uint8_t> bytes(1 << 20);
+    for (int i = 0; i < 64; ++i) {
+        // Mostly zeros, which code fast; each file different.
+        std::fill(bytes.begin(), bytes.begin() + 64, static_cast<uint8_t>(i));
+        ASSERT_TRUE(VornTest::WriteBytes(dir / ("large/" + std::to_string(i) + ".bin"), bytes));
+    }
+    const long small = PeakOfCreate(dir / "small.pak", dir / "small");
+    const long large = PeakOfCreate(dir / "large.pak", dir / "large");
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    EXPECT_LT(large - small, 32 * 1024) << "KiB: " << small << " packing 3 bytes, " << large << " packing 64 MiB";
 }

@@ -1,6 +1,11 @@
 #include "PakWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <cstddef>
@@ -13,6 +18,8 @@
 #include <system_error>
 
 #include <xxhash.h>
+
+#include "vfs/PakSumsRecord.h"
 
 namespace VornTools {
 
@@ -109,17 +116,26 @@ bool PakWriter::Fail(const std::string& message)
     return false;
 }
 
-bool PakWriter::AddFile(const std::string& name, std::vector<uint8_t>&& data)
+bool PakWriter::Admit(const std::string& name, uint64_t size)
 {
     if (!IsValidName(name))
         return Fail("invalid file name \"" + name + "\"");
-    if (data.size() > 0xFFFFFFFFu)
+    if (size > 0xFFFFFFFFu)
         return Fail("file too large: " + name);
     auto found = m_files.find(name);
     if (found != m_files.end())
         return Fail("two files named \"" + found->first + "\" and \"" + name +
                     "\" (names are compared without regard to case)");
-    m_files.emplace(name, std::move(data));
+    return true;
+}
+
+bool PakWriter::AddFile(const std::string& name, std::vector<uint8_t>&& data)
+{
+    if (!Admit(name, data.size()))
+        return false;
+    Member& member = m_files[name];
+    member.size = data.size();
+    member.data = std::move(data);
     return true;
 }
 
@@ -131,10 +147,28 @@ bool PakWriter::AddFile(const std::string& name, const void* data, size_t size)
 
 bool PakWriter::AddFileFromDisk(const std::string& name, const std::string& path)
 {
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(path, data))
-        return Fail("cannot read " + path);
-    return AddFile(name, std::move(data));
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0) {
+        const int why = errno;
+        if (fd >= 0)
+            close(fd);
+        return Fail("cannot read " + path + ": " + std::strerror(why));
+    }
+    close(fd);
+    if (!S_ISREG(status.st_mode)) {
+        // Its size says nothing of what reading it gives: it is read now, whole.
+        std::vector<uint8_t> data;
+        if (!ReadWholeFile(path, data))
+            return Fail("cannot read " + path);
+        return AddFile(name, std::move(data));
+    }
+    if (!Admit(name, static_cast<uint64_t>(status.st_size)))
+        return false;
+    Member& member = m_files[name];
+    member.path = path;
+    member.size = static_cast<uint64_t>(status.st_size);
+    return true;
 }
 
 bool PakWriter::AddDirectory(const std::string& directory, const std::string& prefix)
@@ -229,7 +263,7 @@ bool PakWriter::LayOut(const std::vector<FileRef>& order, uint64_t directorySize
     uint64_t end = directorySize;
     bool afterRaw = false;
     for (FileRef file : order) {
-        const uint64_t size = file->second.size();
+        const uint64_t size = file->second.size;
         const bool raw = size > 0 && HasEnding(m_options.rawEndings, file->first);
         if (raw || (afterRaw && size > 0))
             end = (end + blockSize - 1) / blockSize * blockSize;
@@ -248,59 +282,205 @@ bool PakWriter::LayOut(const std::vector<FileRef>& order, uint64_t directorySize
     return true;
 }
 
-void PakWriter::BuildContent(const std::vector<FileRef>& order, const Layout& layout,
-                             uint64_t nameTableSize, std::vector<uint8_t>& content) const
+void PakWriter::BuildDirectory(const Layout& layout, std::vector<uint8_t>& directory, uint64_t& sum) const
 {
-    content.clear();
-    content.reserve(static_cast<size_t>(layout.end));
-    AppendU32(content, static_cast<uint32_t>(m_files.size()));
-    uint32_t nameOffset = 0;
+    std::vector<std::array<uint32_t, 3>> entries;
+    entries.reserve(m_files.size());
+    std::string names;
     for (const auto& file : m_files) {
-        AppendU32(content, nameOffset);
-        AppendU32(content, static_cast<uint32_t>(layout.offsets.at(&file)));
-        AppendU32(content, static_cast<uint32_t>(file.second.size()));
-        nameOffset += static_cast<uint32_t>(file.first.size() + 1);
+        entries.push_back({static_cast<uint32_t>(names.size()), static_cast<uint32_t>(layout.offsets.at(&file)),
+                           static_cast<uint32_t>(file.second.size)});
+        names.append(file.first.c_str(), file.first.size() + 1);
     }
-    AppendU32(content, static_cast<uint32_t>(nameTableSize));
-    for (const auto& file : m_files) {
-        content.insert(content.end(), file.first.begin(), file.first.end());
-        content.push_back(0);
+    directory.clear();
+    directory.reserve(8 + ENTRY_SIZE * entries.size() + names.size());
+    AppendU32(directory, static_cast<uint32_t>(entries.size()));
+    for (const auto& entry : entries) {
+        for (uint32_t field : entry)
+            AppendU32(directory, field);
     }
-    for (FileRef file : order) {
-        content.resize(static_cast<size_t>(layout.offsets.at(file)), 0);
-        content.insert(content.end(), file->second.begin(), file->second.end());
-    }
+    AppendU32(directory, static_cast<uint32_t>(names.size()));
+    directory.insert(directory.end(), names.begin(), names.end());
+    auto entryAt = [&entries](uint32_t i, uint32_t fields[3]) {
+        std::copy(entries[i].begin(), entries[i].end(), fields);
+    };
+    sum = PakSumsRecord::DirectorySum(static_cast<uint32_t>(entries.size()), entryAt,
+                                      static_cast<uint32_t>(names.size()), names.data());
 }
 
-std::vector<uint8_t> PakWriter::BuildSums(const std::vector<uint8_t>& content,
-                                          uint64_t directorySize) const
+// The content as the encoder reads it: the directory, then the files where the layout puts them
+// (zeros between and after), each read whole in its turn and summed as it passes.
+class PakWriter::ContentSource : public BlockFileWriter::Source {
+public:
+    ContentSource(const FileMap& files, const Layout& layout, std::vector<uint8_t>&& directory,
+                  uint64_t directorySum, bool checksums);
+    ~ContentSource() override
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Read(uint8_t* into, size_t size, std::string& error) override;
+    void MakeExtra(BlockFileWriter::Extra& extra) override;
+
+private:
+    struct Piece {
+        uint64_t offset;
+        FileRef file;
+        size_t index; // in the directory
+    };
+    // The next size bytes of the current file, opening it first when nothing of it is read yet.
+    bool ReadPiece(uint8_t* into, size_t size, std::string& error);
+    // After the current file's last byte: it must end there.
+    bool EndPiece(std::string& error);
+    bool Changed(std::string& error) const
+    {
+        const FileRef file = m_pieces[m_next].file;
+        error = "cannot pack " + file->second.path + ": its size changed while it was being packed (" +
+                std::to_string(file->second.size) + " bytes when it was listed)";
+        return false;
+    }
+
+    std::vector<uint8_t> m_directory;
+    uint64_t m_directorySum;
+    bool m_checksums;
+    std::vector<Piece> m_pieces; // the files that are not empty, in content order
+    size_t m_next = 0;           // the piece read now or next
+    uint64_t m_at = 0;           // in the content
+    uint64_t m_done = 0;         // of the current piece
+    int m_fd = -1;
+    std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> m_state;
+    std::vector<uint64_t> m_sums; // in directory order
+};
+
+PakWriter::ContentSource::ContentSource(const FileMap& files, const Layout& layout,
+                                        std::vector<uint8_t>&& directory, uint64_t directorySum,
+                                        bool checksums)
+    : m_directory(std::move(directory)), m_directorySum(directorySum), m_checksums(checksums),
+      m_state(XXH3_createState(), XXH3_freeState)
 {
-    std::vector<uint8_t> record;
-    record.reserve(SUMS_FIXED_SIZE + 8 * m_files.size());
-    const char magic[] = "VornSums";
-    record.insert(record.end(), magic, magic + 8);
-    AppendU32(record, SUMS_VERSION);
-    AppendU32(record, SUMS_XXH3_64);
-    AppendU32(record, static_cast<uint32_t>(m_files.size()));
-    AppendU32(record, 0);
-    AppendU64(record, XXH3_64bits(content.data(), static_cast<size_t>(directorySize)));
-    std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(), XXH3_freeState);
-    if (!state)
+    if (!m_state)
         throw std::bad_alloc();
-    for (const auto& file : m_files) {
-        XXH3_64bits_reset(state.get());
-        XXH3_64bits_update(state.get(), file.first.c_str(), file.first.size() + 1);
-        XXH3_64bits_update(state.get(), file.second.data(), file.second.size());
-        AppendU64(record, XXH3_64bits_digest(state.get()));
+    m_sums.resize(files.size());
+    size_t index = 0;
+    for (const auto& file : files) {
+        if (file.second.size > 0)
+            m_pieces.push_back(Piece{layout.offsets.at(&file), &file, index});
+        else if (checksums)
+            m_sums[index] = XXH3_64bits(file.first.c_str(), file.first.size() + 1);
+        ++index;
     }
-    AppendU32(record, static_cast<uint32_t>(record.size() + 16));
-    const char footer[] = "SUMS";
-    record.insert(record.end(), footer, footer + 4);
-    AppendU64(record, XXH3_64bits(record.data(), record.size()));
-    return record;
+    std::sort(m_pieces.begin(), m_pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
 }
 
-bool PakWriter::WriteToMemory(std::vector<uint8_t>& out)
+bool PakWriter::ContentSource::Read(uint8_t* into, size_t size, std::string& error)
+{
+    while (size > 0) {
+        size_t n = 0;
+        if (m_at < m_directory.size()) {
+            n = static_cast<size_t>(std::min<uint64_t>(size, m_directory.size() - m_at));
+            std::memcpy(into, m_directory.data() + m_at, n);
+        } else if (m_next < m_pieces.size() && m_at >= m_pieces[m_next].offset) {
+            const uint64_t pieceSize = m_pieces[m_next].file->second.size;
+            n = static_cast<size_t>(std::min<uint64_t>(size, pieceSize - m_done));
+            if (!ReadPiece(into, n, error))
+                return false;
+            m_done += n;
+            if (m_done == pieceSize && !EndPiece(error))
+                return false;
+        } else {
+            const uint64_t until = m_next < m_pieces.size() ? m_pieces[m_next].offset : UINT64_MAX;
+            n = static_cast<size_t>(std::min<uint64_t>(size, until - m_at));
+            std::memset(into, 0, n);
+        }
+        into += n;
+        size -= n;
+        m_at += n;
+    }
+    return true;
+}
+
+bool PakWriter::ContentSource::ReadPiece(uint8_t* into, size_t size, std::string& error)
+{
+    const Piece& piece = m_pieces[m_next];
+    const Member& member = piece.file->second;
+    if (m_done == 0) {
+        if (m_checksums) {
+            XXH3_64bits_reset(m_state.get());
+            XXH3_64bits_update(m_state.get(), piece.file->first.c_str(), piece.file->first.size() + 1);
+        }
+        if (!member.path.empty() && (m_fd = open(member.path.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+            error = "cannot read " + member.path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (member.path.empty()) {
+        std::memcpy(into, member.data.data() + m_done, size);
+    } else {
+        for (size_t got = 0; got < size;) {
+            const ssize_t n = read(m_fd, into + got, size - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = "cannot read " + member.path + ": " + std::strerror(errno);
+                return false;
+            }
+            if (n == 0)
+                return Changed(error);
+            got += static_cast<size_t>(n);
+        }
+    }
+    if (m_checksums)
+        XXH3_64bits_update(m_state.get(), into, size);
+    return true;
+}
+
+bool PakWriter::ContentSource::EndPiece(std::string& error)
+{
+    const Piece& piece = m_pieces[m_next];
+    if (m_fd >= 0) {
+        // A file that grew since it was listed would be stored cut short.
+        uint8_t more = 0;
+        ssize_t n;
+        while ((n = read(m_fd, &more, 1)) < 0 && errno == EINTR) {
+        }
+        close(m_fd);
+        m_fd = -1;
+        if (n < 0) {
+            error = "cannot read " + piece.file->second.path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (n > 0)
+            return Changed(error);
+    }
+    if (m_checksums)
+        m_sums[piece.index] = XXH3_64bits_digest(m_state.get());
+    ++m_next;
+    m_done = 0;
+    return true;
+}
+
+void PakWriter::ContentSource::MakeExtra(BlockFileWriter::Extra& extra)
+{
+    namespace Record = PakSumsRecord;
+    std::vector<uint8_t>& record = extra.gap;
+    record.clear();
+    record.reserve(static_cast<size_t>(Record::Size(static_cast<uint32_t>(m_sums.size()))));
+    record.insert(record.end(), Record::MAGIC, Record::MAGIC + 8);
+    AppendU32(record, Record::VERSION);
+    AppendU32(record, Record::ALGORITHM_XXH3_64);
+    AppendU32(record, static_cast<uint32_t>(m_sums.size()));
+    AppendU32(record, 0);
+    AppendU64(record, m_directorySum);
+    for (uint64_t sum : m_sums)
+        AppendU64(record, sum);
+    AppendU32(record, static_cast<uint32_t>(Record::Size(static_cast<uint32_t>(m_sums.size()))));
+    record.insert(record.end(), Record::FOOTER_MAGIC, Record::FOOTER_MAGIC + 4);
+    AppendU64(record, XXH3_64bits(record.data(), record.size()));
+    extra.trailer = record;
+}
+
+bool PakWriter::Encode(BlockFileWriter::Sink& sink)
 {
     // Content: count, entries, name table size, name table, then the files.
     std::string error;
@@ -310,46 +490,47 @@ bool PakWriter::WriteToMemory(std::vector<uint8_t>& out)
     for (const auto& file : m_files)
         nameTableSize += file.first.size() + 1;
     const uint64_t directorySize = 8 + ENTRY_SIZE * m_files.size() + nameTableSize;
-
-    const std::vector<FileRef> order = ContentOrder();
     Layout layout;
-    if (!LayOut(order, directorySize, layout))
+    if (!LayOut(ContentOrder(), directorySize, layout))
         return false;
-    std::vector<uint8_t> content;
-    BuildContent(order, layout, nameTableSize, content);
-    BlockFileWriter::Extra sums;
-    if (m_options.checksums) {
-        sums.gap = BuildSums(content, directorySize);
-        sums.trailer = sums.gap;
-    }
-    if (!BlockFileWriter::Encode(content.data(), content.size(), m_options, out, error, &m_stats,
-                                 &layout.modes, m_options.checksums ? &sums : nullptr))
+    std::vector<uint8_t> directory;
+    uint64_t directorySum = 0;
+    BuildDirectory(layout, directory, directorySum);
+    ContentSource source(m_files, layout, std::move(directory), directorySum, m_options.checksums);
+    BlockFileWriter::Plan plan;
+    plan.size = layout.end;
+    plan.blockModes = &layout.modes;
+    plan.extra = m_options.checksums;
+    plan.gapSize = m_options.checksums ? PakSumsRecord::Size(static_cast<uint32_t>(m_files.size())) : 0;
+    if (!BlockFileWriter::Encode(source, plan, m_options, sink, error, &m_stats))
         return Fail(error);
     return true;
 }
 
+bool PakWriter::WriteToMemory(std::vector<uint8_t>& out)
+{
+    BlockFileWriter::MemorySink sink(out);
+    return Encode(sink);
+}
+
 bool PakWriter::Write(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    if (!WriteToMemory(bytes))
-        return false;
     // The messages name the archive asked for: the temporary file is the writer's business.
-    std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
+    // Read as well as written: blocks written before the table is known may have to move.
+    const std::string temporary = path + ".tmp";
+    const int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
         return Fail("cannot create " + path + ": " + std::strerror(errno));
-    errno = 0;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    int why = errno;
-    ok = std::fclose(file) == 0 && ok;
+    BlockFileWriter::FileSink sink(fd, path);
+    bool ok = Encode(sink);
+    if (close(fd) != 0 && ok)
+        ok = Fail("cannot write " + path + ": " + std::strerror(errno));
     if (!ok) {
-        why = why != 0 ? why : errno;
         std::remove(temporary.c_str());
-        return Fail("cannot write " + path + ": " + std::strerror(why != 0 ? why : EIO));
+        return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        why = errno;
+        const int why = errno;
         std::remove(temporary.c_str());
         return Fail("cannot replace " + path + ": " + std::strerror(why));
     }

@@ -5,12 +5,11 @@
 //
 // Every archive carries checksums of its own (unless told not to): a record of the XXH3-64 sums
 // of its directory and of each file, stored twice where the engine's reader never looks, in the
-// gap between the raw block table and the data and again after the last block. Record, all
-// little-endian: "VornSums", u32 version 1, u32 algorithm 1 (XXH3-64, seed 0), u32 file count n,
-// u32 0, u64 sum of the directory (the content's bytes from its start to the name table's end),
-// n u64 sums in directory order (each of the file's name as stored, one NUL, then its bytes), u32
-// the record's size (48 + 8n), "SUMS", u64 sum of all the record's bytes before it. The footer
-// lets the copy at the end be found from the file's end.
+// gap between the raw block table and the data and again after the last block. The record's
+// layout is the engine's (vfs/PakSumsRecord.h, shared with its reader).
+//
+// Files added from disk are read only when the archive is written, one after another as their
+// bytes are coded: writing holds a few blocks at a time, not the files.
 #pragma once
 
 #include <cstddef>
@@ -43,10 +42,6 @@ public:
         bool checksums = true;
     };
 
-    static const uint32_t SUMS_VERSION = 1;
-    static const uint32_t SUMS_XXH3_64 = 1;
-    static const uint32_t SUMS_FIXED_SIZE = 48; // the record without its file sums
-
     PakWriter() {}
     explicit PakWriter(const Options& options) : m_options(options) {}
 
@@ -55,6 +50,8 @@ public:
     // compared without regard to ASCII case, is already there: the engine looks names up that way.
     bool AddFile(const std::string& name, const void* data, size_t size);
     bool AddFile(const std::string& name, std::vector<uint8_t>&& data);
+    // Takes the file's size now and its bytes when the archive is written; a file whose size has
+    // changed by then fails the write, naming it.
     bool AddFileFromDisk(const std::string& name, const std::string& path);
     // Adds every regular file below directory, named by its path relative to it, after prefix
     // (empty, or ending in '/'). A symbolic link to a file is stored under the link's own name
@@ -69,7 +66,7 @@ public:
     // The archive's bytes.
     bool WriteToMemory(std::vector<uint8_t>& out);
     // Writes the archive to a temporary file beside path and renames it over path, so that an
-    // interrupted run never leaves half an archive.
+    // interrupted or failed run never leaves half an archive.
     bool Write(const std::string& path);
 
     const std::string& GetError() const { return m_error; }
@@ -89,7 +86,13 @@ private:
             return CompareNames(a, b) < 0;
         }
     };
-    typedef std::map<std::string, std::vector<uint8_t>, NameLess> FileMap;
+    // A file's bytes, held (path empty) or on disk at path.
+    struct Member {
+        std::vector<uint8_t> data;
+        std::string path;
+        uint64_t size = 0;
+    };
+    typedef std::map<std::string, Member, NameLess> FileMap;
     typedef const FileMap::value_type* FileRef;
 
     // Where each file lies in the content and how each block is stored.
@@ -98,18 +101,20 @@ private:
         std::vector<BlockFileWriter::StoreMode> modes; // blocks past its end: as the options say
         uint64_t end = 0;                              // of the content
     };
+    class ContentSource;
 
     // The files in the order their bytes follow one another: directory order, those with a check
     // of their own after all the others when checkedEndings asks for it.
     std::vector<FileRef> ContentOrder() const;
     // Places the files after the directory; false when the content would not fit the format.
     bool LayOut(const std::vector<FileRef>& order, uint64_t directorySize, Layout& layout);
-    // The directory, the name table and the files' bytes where the layout puts them.
-    void BuildContent(const std::vector<FileRef>& order, const Layout& layout,
-                      uint64_t nameTableSize, std::vector<uint8_t>& content) const;
-    // The checksum record of the content built, whose directory is directorySize bytes.
-    std::vector<uint8_t> BuildSums(const std::vector<uint8_t>& content, uint64_t directorySize) const;
+    // The directory's bytes (count, entries, name table size, names) and their sum.
+    void BuildDirectory(const Layout& layout, std::vector<uint8_t>& directory, uint64_t& sum) const;
+    // Encodes the archive into sink.
+    bool Encode(BlockFileWriter::Sink& sink);
 
+    // Whether a file of that name and size may be added; false with the reason.
+    bool Admit(const std::string& name, uint64_t size);
     bool Fail(const std::string& message);
     void Warn(const std::string& message);
 
