@@ -26,6 +26,10 @@ for file in bin/tessela share/tessela/data_common.pak share/tessela/data_240.pak
             share/applications/tessela.desktop share/doc/tessela/README.md; do
   [ -e "$prefix/$file" ] || fail "missing $file"
 done
+# The README's links to its pages for developers lead somewhere in the installed copy too.
+for page in $(grep -o '(docs/[A-Za-z0-9_.-]*\.md)' "$prefix/share/doc/tessela/README.md" | tr -d '()'); do
+  [ -e "$prefix/share/doc/tessela/$page" ] || fail "the installed README links $page, which was not installed"
+done
 [ -x "$prefix/bin/tessela" ] || fail "bin/tessela is not executable"
 grep -q '^Exec=tessela$' "$prefix/share/applications/tessela.desktop" || fail "desktop entry"
 if [ -e "$build/data/tessela.png" ]; then
