@@ -107,6 +107,27 @@ cp "$data/data_common.pak" "$work/signature/"
 run_without_data "$work/signature"
 expect_line "$work/err" "tessela: $(realpath "$work/signature")/data_480.pak: atlas_ui.png is damaged (it does not start with the PNG signature)"
 
+# Archives as an older build wrote them, without checksums (the records taken away: the copy at
+# the end cut off, the one before the data zeroed), then padded with zeros to a whole number of
+# 512-byte sectors as a block copy leaves them: the game starts from them and says nothing.
+mkdir "$work/old"
+for archive in data_480.pak data_common.pak; do
+    old="$work/old/$archive"
+    cp "$data/$archive" "$old"
+    record=$(od -An -tu4 -j $(( $(stat -c %s "$old") - 16 )) -N4 "$old" | tr -d ' ')
+    truncate -s $(( $(stat -c %s "$old") - record )) "$old"
+    head=$(grep -obUaF VornSums "$old" | head -n1 | cut -d: -f1)
+    [ -n "$head" ] || fail "$archive: no checksum record before the data"
+    head -c "$record" /dev/zero | dd of="$old" bs=1 seek="$head" conv=notrunc status=none
+    truncate -s $(( ($(stat -c %s "$old") + 511) / 512 * 512 )) "$old"
+done
+printf 'frames 60\nexit\n' > "$work/run.events"
+VORN_DATA_DIR="$work/old" VORN_EVENTS="$work/run.events" timeout 60 "$game" > "$work/out" 2> "$work/err"
+status=$?
+[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || { cat "$work/err"; fail "padded archives without checksums: exit status $status, and said the lines above"; }
+"$pak" test "$work/old/data_480.pak" > "$work/out" 2> "$work/err" || { cat "$work/err"; fail "vorn-pak test of a padded archive without checksums"; }
+[ ! -s "$work/err" ] || { cat "$work/err"; fail "vorn-pak test said something of a padded archive without checksums"; }
+
 # A flipped bit in the background picture: its CRC says so, once, and the game plays on without it.
 mkdir "$work/picture"
 flip_byte "$work/480/ui/background.png" $(( $(stat -c %s "$work/480/ui/background.png") / 2 ))
