@@ -2,6 +2,7 @@
 // application's manifest, and how the stand-in speaks to the person who started it.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace standin {
@@ -18,6 +19,9 @@ std::string InstalledFile(const std::string& relative, const std::string& buildC
 
 // One line on stderr: the running program's name (the game, a test program), ": " and the message.
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Say for a thread that others wait for: the line is given up when stderr has not taken it within
+// the wait (a pipe nobody reads), and no lock of stdio is taken.
+void SayWithin(std::chrono::milliseconds wait, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The line Say prints for message, whole, for a thread that must later write it without stdio or
 // the allocator (one that ends the process while another may hold their locks).
 std::string SayLine(const std::string& message);

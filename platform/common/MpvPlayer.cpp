@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -43,8 +44,11 @@ const std::chrono::seconds LOAD_TIMEOUT(60);
 // While a track plays, its context reports its state this often: a client that waits for any
 // event of the renderer (a touch skipping a movie) hears from it soon.
 const double STATUS_INTERVAL_SECONDS = 0.1;
-// An answer not yet given (mpv's errors are negative).
+// An answer not yet given, and none to come: the request never reached mpv, or mpv has gone
+// (mpv's errors are negative).
 const int ASKED = 1;
+const int NOT_SENT = 2;
+const int GONE = 3;
 
 std::atomic<int> s_livePlayers{0};
 
@@ -71,6 +75,8 @@ const std::chrono::milliseconds HANG_UP_LASTS(150);
 // How long the process's end after a give-up may take for the application's exit handlers
 // (which wait for the players still shutting down for ten seconds at most).
 const std::chrono::seconds END_TIMEOUT = RELEASE_TIMEOUT + std::chrono::seconds(2);
+// How long the event thread's line may wait for stderr to take it.
+const std::chrono::milliseconds SAY_WAIT(500);
 
 // Threads that met the loss of their connection to the display in the platform's handler, which
 // holds them there for good (VideoConnectionLost). Written from those threads, read by the
@@ -173,13 +179,65 @@ ino_t ServerSocket(int fd, const sockaddr_storage& server, socklen_t serverLengt
     return info.st_ino;
 }
 
-// Whether the player's own connection to the display has been lost. Its output thread is found
-// among the threads of that name started since the player was made, and its socket as the one it
-// waits on between frames (learnt once, while the picture is whole). Lost: that thread met the
-// loss in the platform's handler, or the server hung up on that socket and it stayed open (mpv did
-// not close it) for a while. mpv's output thread may never call Xlib again once that happens (the
-// GL driver can spin on the dead connection), so the socket is asked, not Xlib. On the event
-// thread.
+// The process's connections to that server: their sockets' inodes, each with its descriptor.
+std::map<ino_t, int> ServerSockets(const sockaddr_storage& server, socklen_t serverLength)
+{
+    std::map<ino_t, int> sockets;
+    DIR* fds = opendir("/proc/self/fd");
+    for (dirent* entry; fds && (entry = readdir(fds));) {
+        const int fd = entry->d_name[0] == '.' ? -1 : std::atoi(entry->d_name);
+        if (fd != dirfd(fds))
+            if (const ino_t socket = ServerSocket(fd, server, serverLength))
+                sockets.emplace(socket, fd);
+    }
+    if (fds)
+        closedir(fds);
+    return sockets;
+}
+
+// Learns the picture's connection from the output thread (one started since the player was made)
+// while it waits between frames on it, or as the one connection to the server made since the
+// player was once that thread is there: a thread held where it is not seen waiting (busy drawing,
+// or stopped in a driver) has made its connection all the same. True when that thread met the
+// loss of its connection in the platform's handler.
+bool FindPicture(Player& player, const sockaddr_storage& server, socklen_t length)
+{
+    PictureConnection& picture = player.picture;
+    int output = 0;
+    for (int thread : OutputThreads()) {
+        if (player.outputThreadsBefore.count(thread))
+            continue;
+        output = thread;
+        if (LostItsConnection(thread)) {
+            picture.thread = thread;
+            return true;
+        }
+        for (int fd : WaitedDescriptors(thread))
+            if (const ino_t socket = ServerSocket(fd, server, length)) {
+                picture.thread = thread;
+                picture.fd = fd;
+                picture.socket = socket;
+                return false;
+            }
+    }
+    if (!output)
+        return false;
+    std::map<ino_t, int> made = ServerSockets(server, length);
+    for (ino_t socket : player.socketsBefore)
+        made.erase(socket);
+    if (made.size() == 1) {
+        picture.thread = output;
+        picture.socket = made.begin()->first;
+        picture.fd = made.begin()->second;
+    }
+    return false;
+}
+
+// Whether the player's own connection to the display has been lost (its output thread and socket
+// found by FindPicture). Lost: that thread met the loss in the platform's handler, or the server
+// hung up on that socket and it stayed open (mpv did not close it) for a while. mpv's output
+// thread may never call Xlib again once that happens (the GL driver can spin on the dead
+// connection), so the socket is asked, not Xlib. On the event thread.
 bool PictureLost(Player& player)
 {
     PictureConnection& picture = player.picture;
@@ -204,22 +262,7 @@ bool PictureLost(Player& player)
         }
         return false;
     }
-    for (int thread : OutputThreads()) {
-        if (player.outputThreadsBefore.count(thread))
-            continue;
-        if (LostItsConnection(thread)) {
-            picture.thread = thread;
-            return true;
-        }
-        for (int fd : WaitedDescriptors(thread))
-            if (const ino_t socket = ServerSocket(fd, server, length)) {
-                picture.thread = thread;
-                picture.fd = fd;
-                picture.socket = socket;
-                return false;
-            }
-    }
-    return false;
+    return FindPicture(player, server, length);
 }
 
 // The file is no longer held: a first load has failed, or a track that played has ended. Under the
@@ -286,16 +329,15 @@ void BoundTheEnd(int status, void*)
     }).detach();
 }
 
-// Leaves a player that cannot go on to itself, said in one line: its track ends, it answers nothing
-// more and is never destroyed (mpv would wait for its stuck thread). It is asked to pause, in case
-// mpv could still play sound. Its output thread, which may spin on its dead connection, is left
-// only the machine's idle time: it is not stopped, as it may hold a lock that others need. Under
-// the player's lock.
-void GiveUp(Player& player, const char* why)
+// Leaves a player that cannot go on to itself: its track ends, it answers nothing more and is
+// never destroyed (mpv would wait for its stuck thread). It is asked to pause, in case mpv could
+// still play sound. Its output thread, which may spin on its dead connection, is left only the
+// machine's idle time: it is not stopped, as it may hold a lock that others need. Under the
+// player's lock; the caller says why once it has let go of the lock (true: given up now).
+bool GiveUp(Player& player, const char* why)
 {
     if (player.gone)
-        return;
-    Say("the movie stops: %s", why);
+        return false;
     if (!s_gaveUp.exchange(true))
         on_exit(BoundTheEnd, nullptr);
     player.why = why;
@@ -306,6 +348,7 @@ void GiveUp(Player& player, const char* why)
     const sched_param idle = {};
     if (player.picture.thread)
         sched_setscheduler(player.picture.thread, SCHED_IDLE, &idle);
+    return true;
 }
 
 // One of mpv's events; under the player's lock.
@@ -364,20 +407,28 @@ void RunEvents(Player* player)
         }
         // A hang-up of the picture's connection is looked at again soon.
         mpv_event* event = mpv.wait_event(player->handle, player->picture.hungUp ? 0.05 : STATUS_INTERVAL_SECONDS);
-        std::unique_lock<std::mutex> lock(player->mutex);
-        if (player->retired)
-            break;
-        if (player->draws && PictureLost(*player))
-            GiveUp(*player, "its picture lost its connection to the X display");
-        if (player->gone)
-            continue;
-        HandleEvent(*player, *event);
-        const auto now = std::chrono::steady_clock::now();
-        if (player->playing && !player->paused &&
-            now - lastStatus >= std::chrono::duration<double>(STATUS_INTERVAL_SECONDS)) {
-            lastStatus = now;
-            PushMediaStateForContext(player->context, MMR_STATE_PLAYING);
+        const char* gaveUp = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(player->mutex);
+            if (player->retired)
+                break;
+            const char* lost = "its picture lost its connection to the X display";
+            if (player->draws && PictureLost(*player) && GiveUp(*player, lost))
+                gaveUp = lost;
+            if (!player->gone) {
+                HandleEvent(*player, *event);
+                const auto now = std::chrono::steady_clock::now();
+                if (player->playing && !player->paused &&
+                    now - lastStatus >= std::chrono::duration<double>(STATUS_INTERVAL_SECONDS)) {
+                    lastStatus = now;
+                    PushMediaStateForContext(player->context, MMR_STATE_PLAYING);
+                }
+            }
         }
+        // Said with no lock held, and for a moment at most: the process's end waits for this
+        // thread, and a stderr that nobody reads must not keep it.
+        if (gaveUp)
+            SayWithin(SAY_WAIT, "the movie stops: %s", gaveUp);
     }
     // A player given up is left to its threads, which wait for ever (its handle is not freed).
     if (!player->givenUp)
@@ -412,9 +463,25 @@ bool SoundDeviceAvailable()
 
 }  // namespace
 
+namespace {
+
+std::set<ino_t> ServerSocketsNow()
+{
+    std::set<ino_t> sockets;
+    sockaddr_storage server;
+    socklen_t length;
+    if (ServerAddress(server, length))
+        for (const auto& socket : ServerSockets(server, length))
+            sockets.insert(socket.first);
+    return sockets;
+}
+
+}  // namespace
+
 Player::Player(mpv_handle* h, const std::string& name, const std::string& file, bool drawing)
     : handle(h), context(name), path(file), draws(drawing),
-      outputThreadsBefore(drawing ? OutputThreads() : std::set<int>())
+      outputThreadsBefore(drawing ? OutputThreads() : std::set<int>()),
+      socketsBefore(drawing ? ServerSocketsNow() : std::set<ino_t>())
 {
     ++s_livePlayers;
 }
@@ -566,49 +633,60 @@ bool CommandAsync(Player& player, std::initializer_list<const char*> words)
 namespace {
 
 // Hands a property to mpv and waits for its answer for as long as given, or until mpv has gone:
-// mpv's answer (0 or an error), or ASKED when none came.
-int Ask(Player& player, const char* name, const std::string& value, std::chrono::seconds wait)
+// mpv's answer (0 or an error), ASKED when none came in time, NOT_SENT when mpv did not take the
+// request (error: its reason), GONE when mpv had gone or went meanwhile.
+int Ask(Player& player, const char* name, const std::string& value, std::chrono::seconds wait,
+        int& error)
 {
     uint64_t question;
     {
         std::lock_guard<std::mutex> lock(player.mutex);
         if (player.gone)
-            return MPV_ERROR_UNINITIALIZED;
+            return GONE;
         question = player.nextQuestion++;
         player.answers[question] = ASKED;
     }
     const char* text = value.c_str();
-    const bool sent =
-        Mpv().set_property_async(player.handle, question, name, MPV_FORMAT_STRING, &text) >= 0;
+    error = Mpv().set_property_async(player.handle, question, name, MPV_FORMAT_STRING, &text);
     std::unique_lock<std::mutex> lock(player.mutex);
     const auto answered = [&player, question] {
         return player.answers[question] != ASKED || player.gone || player.retired;
     };
-    if (sent)
+    if (error >= 0)
         player.changed.wait_for(lock, wait, answered);
-    const int answer = sent ? player.answers[question] : MPV_ERROR_GENERIC;
+    int answer = error < 0 ? NOT_SENT : player.answers[question];
+    if (answer == ASKED && player.gone)
+        answer = GONE;
     player.answers.erase(question);
     return answer;
 }
 
 }  // namespace
 
-bool SetPropertyNow(Player& player, const char* name, const std::string& value)
+Outcome SetPropertyNow(Player& player, const char* name, const std::string& value, std::string& why)
 {
-    // An answer comes once mpv has carried the change out; a player given up meanwhile (its output
-    // thread stopped for good, which mpv would wait for) lets the caller go on, and so does one
-    // that takes too long: it could be stuck the same way, or only slow, and is then paused and
-    // left to finish in the background (its event thread shuts it down once it is retired).
-    if (Ask(player, name, value, RELEASE_TIMEOUT) != ASKED)
-        return true;
-    SetPropertyAsync(player, "pause", "yes");
-    return false;
+    // An answer comes once mpv has carried the change out; a player that has gone, or is given up
+    // meanwhile (its output thread stopped for good, which mpv would wait for), lets the caller go
+    // on, and so does one that takes too long: it could be stuck the same way, or only slow, and
+    // is then paused and left to finish in the background (its event thread shuts it down once it
+    // is retired).
+    int error = 0;
+    const int answer = Ask(player, name, value, RELEASE_TIMEOUT, error);
+    if (answer == NOT_SENT || answer < 0)
+        why = Mpv().error_string(answer == NOT_SENT ? error : answer);
+    if (answer == ASKED)
+        SetPropertyAsync(player, "pause", "yes");
+    return answer == 0      ? Outcome::DONE
+           : answer == GONE ? Outcome::GONE
+           : answer == ASKED ? Outcome::TIMED_OUT
+           : answer == NOT_SENT ? Outcome::NOT_SENT
+                                : Outcome::REFUSED;
 }
 
 bool SetPropertyAnswered(Player& player, const char* name, const std::string& value)
 {
-    const int answer = Ask(player, name, value, ANSWER_TIMEOUT);
-    return answer != ASKED && answer >= 0;
+    int error = 0;
+    return Ask(player, name, value, ANSWER_TIMEOUT, error) == 0;
 }
 
 bool SetPaused(Player& player, bool paused, bool answered)

@@ -61,6 +61,7 @@ struct Player {
     const std::string path;
     const bool draws;               // mpv draws the picture through a connection of its own
     const std::set<int> outputThreadsBefore;  // output threads of other players when it was made
+    const std::set<ino_t> socketsBefore;      // the process's connections to the X server then
     PictureConnection picture;       // only its event thread touches it
     std::thread thread;
     std::atomic<bool> done{false};
@@ -101,9 +102,17 @@ int LivePlayers();
 // request.
 bool SetPropertyAsync(Player& player, const char* name, const std::string& value);
 bool CommandAsync(Player& player, std::initializer_list<const char*> words);
-// Sets a property and returns once mpv has carried it out or has gone, or after ten seconds:
-// a player that takes longer is paused and left to its event thread, and false is returned.
-bool SetPropertyNow(Player& player, const char* name, const std::string& value);
+// What became of a property set by SetPropertyNow.
+enum class Outcome {
+    DONE,       // mpv carried it out
+    GONE,       // mpv has gone (shut down, or given up before or during the wait)
+    TIMED_OUT,  // no answer within ten seconds: the player is paused and left to its event thread
+    NOT_SENT,   // mpv did not take the request
+    REFUSED,    // mpv answered with an error
+};
+// Sets a property and returns once mpv has carried it out, refused it or has gone, or after ten
+// seconds; why: mpv's reason when it did not take the request or refused it.
+Outcome SetPropertyNow(Player& player, const char* name, const std::string& value, std::string& why);
 // Hands a property to mpv and waits for its answer; true when it took the value. A player that
 // has gone or does not answer in time has not.
 bool SetPropertyAnswered(Player& player, const char* name, const std::string& value);

@@ -28,6 +28,8 @@ const Call CALLS[] = {
     // has already, which is not asked of the player, and no run changes the speed after.
     {"mmr_speed_set", false},
     {"mmr_output_parameters", true},
+    // The movie player refuses to take its picture away (for tests in process only).
+    {"mmr_output_detach", false},
 };
 const int CALL_COUNT = sizeof(CALLS) / sizeof(CALLS[0]);
 

@@ -243,22 +243,39 @@ extern "C" int mmr_output_detach(mmr_context_t* ctx, unsigned output_id)
     }
     // The track goes on without the output: its picture hidden, or its sound muted. The picture
     // is taken away before this returns: the caller may destroy the window next, and mpv must not
-    // draw in it or close it after that. A player that has not taken it away in time keeps the
-    // output attached (a later detach asks again), and the caller is told.
-    if (player && video && !standin::SetPropertyNow(*player, "vid", "no")) {
+    // draw in it or close it after that. A player that has gone has taken its picture with it (one
+    // given up has lost its connection, and the X server its windows). A player that has not
+    // taken it away keeps the output attached (a later detach asks again), and the caller is
+    // told why.
+    if (player && !video)
+        SetPropertyAsync(*player, "mute", "yes");
+    if (!player || !video)
+        return 0;
+    std::string why;
+    // A failure made on purpose hands the player a value it refuses.
+    const bool refuse = standin_should_fail("mmr_output_detach");
+    const standin::Outcome outcome = standin::SetPropertyNow(*player, "vid", refuse ? "refused" : "no", why);
+    if (outcome == standin::Outcome::DONE || outcome == standin::Outcome::GONE)
+        return 0;
+    {
         MediaState& state = GetState();
         std::lock_guard<std::mutex> lock(state.mutex);
         if (Live(state, ctx) && ctx->videoOutput < 0) {
             ctx->videoOutput = static_cast<int>(output_id);
             ctx->videoWindow = window;
         }
+    }
+    if (outcome == standin::Outcome::TIMED_OUT) {
         standin::SetLastError("the player has not taken its picture away after ten seconds");
         errno = ETIMEDOUT;
-        return -1;
+    } else if (outcome == standin::Outcome::NOT_SENT) {
+        standin::SetLastError("the player did not take the request to take its picture away: %s", why.c_str());
+        errno = ECOMM;
+    } else {
+        standin::SetLastError("the player refused to take its picture away: %s", why.c_str());
+        errno = EIO;
     }
-    if (player && !video)
-        SetPropertyAsync(*player, "mute", "yes");
-    return 0;
+    return -1;
 }
 
 extern "C" int mmr_output_parameters(mmr_context_t* ctx, unsigned output_id, strm_dict_t* parms)

@@ -54,7 +54,8 @@ std::atomic<unsigned> s_taken{0};
 // The count when the services last started: a run ended by a request leaves none to the next run
 // the process starts, neither for its loop nor for the watchdog.
 std::atomic<unsigned> s_runStart{0};
-std::atomic<int> s_lastSignal{0};
+// The first request to end since then: the one whose grace runs, which the end names.
+std::atomic<int> s_endSignal{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the handler may only touch lock-free values");
 
@@ -96,7 +97,8 @@ void Wake()
 void OnSignal(int number)
 {
     const int saved = errno;
-    s_lastSignal.store(number);
+    if (s_signalled.load() == s_runStart.load())
+        s_endSignal.store(number);
     s_signalled.fetch_add(1);
     if (s_wake[1] >= 0)
         Wake();
@@ -252,7 +254,7 @@ void SayEnding(int which)
 // the disk has let go of the lock's file and stderr has taken the line.
 [[noreturn]] void EndDirectly(bool displayLost)
 {
-    const int which = SignalIndex(s_lastSignal.load());
+    const int which = SignalIndex(s_endSignal.load());
     HandOver(LockErrand(), 0, LOCK_WAIT_MS);
     SayEnding(displayLost ? 0 : 1 + which);
     _exit(displayLost ? 0 : 128 + SIGNALS[which]);

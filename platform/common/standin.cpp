@@ -1,7 +1,15 @@
 #include "standin/standin.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +141,62 @@ void Say(const char* format, ...)
     std::string line = SayLine(Format(format, args));
     va_end(args);
     std::fputs(line.c_str(), stderr);
+}
+
+namespace {
+
+// Writes text to stderr without ever blocking, for as long as given at most. A pipe or a terminal
+// is written through an open file of its own, made non-blocking (fd 2's belongs to the shell too,
+// and keeps its flags); a socket is sent to without waiting, and a file takes it at once. Where
+// no such file can be opened, fd 2 is written to only once it has room.
+void WriteWithin(const std::string& text, std::chrono::milliseconds wait)
+{
+    struct stat info;
+    if (fstat(STDERR_FILENO, &info) != 0)
+        return;
+    const bool socket = S_ISSOCK(info.st_mode);
+    int fd = STDERR_FILENO;
+    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))
+        fd = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const bool own = fd != STDERR_FILENO && fd >= 0;
+    const bool pollFirst = fd < 0;
+    if (fd < 0)
+        fd = STDERR_FILENO;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (size_t done = 0; done < text.size();) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd room = {fd, POLLOUT, 0};
+        if (pollFirst && poll(&room, 1, static_cast<int>(std::max<long long>(0, left.count()))) != 1)
+            break;
+        const char* rest = text.data() + done;
+        const size_t size = text.size() - done;
+        const ssize_t written = socket ? send(fd, rest, size, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                       : write(fd, rest, size);
+        if (written > 0) {
+            done += static_cast<size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+        } else if (written < 0 && errno == EAGAIN && left.count() > 0) {
+            poll(&room, 1, static_cast<int>(left.count()));
+        } else {
+            break;
+        }
+    }
+    if (own)
+        close(fd);
+}
+
+}  // namespace
+
+void SayWithin(std::chrono::milliseconds wait, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string line = SayLine(Format(format, args));
+    va_end(args);
+    const int saved = errno;
+    WriteWithin(line, wait);
+    errno = saved;
 }
 
 }  // namespace standin

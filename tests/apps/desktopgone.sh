@@ -6,6 +6,7 @@
 # end by itself with exit status 0. Its output is left in HOME-DIR/out and HOME-DIR/err.
 # picture: another client kills the connection of the movie the program plays (its picture's
 # window), which must end the movie ("movie finished") and nothing else; then it is sent SIGTERM.
+# The application's exit handlers must have run ("exit ..." on its output).
 #   desktopgone.sh PROGRAM HOME-DIR TERM|INT|HUP|window|hidden|server|picture
 # SETTLE: seconds it runs first (6); READY: a pattern of the line on its output to wait for
 # before that (none); END_WITHIN: seconds it may take to end (60); ERR_FULL: its stderr is a full
@@ -75,7 +76,10 @@ case $how in
             xdotool search --class '^mpv$' windowkill 2> /dev/null
         }
         until_found "a movie window" kill_picture
-        until_found "the movie's end" grep -q '^movie finished$' "$home/out"
+        # However busy the machine, a movie that has not ended a minute after is stuck.
+        for _ in $(seq 600); do grep -q '^movie finished$' "$home/out" && break; sleep 0.1; done
+        grep -q '^movie finished$' "$home/out" ||
+            { echo "the movie did not end after its picture's loss"; cat "$home/out"; exit 1; }
         kill -TERM "$pid" ;;
     *) kill -"$how" "$pid" ;;
 esac
@@ -87,3 +91,4 @@ status=$?
 pid=
 mkdir -p "$home"
 [ "$status" -eq 0 ] || { echo "exit status $status after $how"; cat "$home/err"; exit 1; }
+[ "$how" != picture ] || grep -q '^exit ' "$home/out" || { echo "its exit handlers did not run"; exit 1; }

@@ -2,7 +2,8 @@
 # The test application on the desktop backend, ended as a desktop ends programs: by each end
 # signal, by another client destroying its window (shown, hidden and drawing nothing, or after a
 # movie has played in it), and by the X server going away. A movie whose own connection another
-# client kills ends at once, said in one line, and the application goes on. Each time the application's shutdown
+# client kills ends at once, said in one line (or not, to a stderr that takes nothing), and the
+# application goes on. Each time the application's shutdown
 # slot runs (where the game keeps its level in progress), nothing of the X server's complaints
 # reaches the terminal, and the save area is left unlocked.
 #
@@ -36,6 +37,9 @@ for how in TERM INT HUP window hidden movie picture; do
         READY='^first frame$' VORN_TESTAPP_MOVIE=long.mp4 SETTLE=1 gone picture
         grep -qxE "vorn-testapp: the movie stops: its picture lost its connection to the X display" \
             "$work/xdg/err" || { cat "$work/xdg/err"; fail "picture: the movie's end not said"; }
+        # The same with a stderr that takes nothing, a full pipe that nobody reads: the line of
+        # the movie's end waits for no one.
+        READY='^first frame$' VORN_TESTAPP_MOVIE=long.mp4 SETTLE=1 ERR_FULL=1 END_WITHIN=20 gone picture
     else
         SETTLE=1 gone "$how"
     fi

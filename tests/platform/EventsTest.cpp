@@ -338,3 +338,22 @@ TEST_F(Events, ARunEndedByASignalLeavesNoEndingToTheNext)
     EXPECT_EQ(standin_hold_watchdog(1), 0) << "ended for the last run's signal";
     standin_hold_watchdog(0);
 }
+
+// A second, different request to end while the first one's grace runs: the end names the first,
+// in its line and its status (the watchdog held until both have come).
+TEST_F(Events, TheEndNamesTheRequestWhoseGraceRan)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(150);
+            standin_hold_watchdog(1);
+            raise(SIGTERM);
+            standin_hold_watchdog(1);
+            raise(SIGINT);
+            standin_hold_watchdog(0);
+            for (;;)
+                pause();
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "did not end within 3 s of SIGTERM; ending at once");
+}

@@ -288,3 +288,19 @@ TEST_F(Renderer, ASlowLoadIsWaitedForAndAStuckPictureIsLetGo)
     EXPECT_EQ(mmr_output_attach(ctx, VIDEO, "video"), -1) << "still attached";
     EXPECT_EQ(mmr_output_detach(ctx, static_cast<unsigned>(video)), 0) << standin_last_error();
 }
+
+// A player that refuses to take its picture away keeps the output attached, and the caller is
+// told that it refused.
+TEST_F(Renderer, APictureThePlayerRefusesToTakeAwayStaysAttached)
+{
+    const int video = mmr_output_attach(ctx, VIDEO, "video");
+    ASSERT_GE(video, 0);
+    ASSERT_EQ(mmr_input_attach(ctx, url.c_str(), "track"), 0) << standin_last_error();
+    ASSERT_EQ(standin_fail_call("mmr_output_detach", 1), 0);
+    errno = 0;
+    EXPECT_EQ(mmr_output_detach(ctx, static_cast<unsigned>(video)), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_NE(std::string(standin_last_error()).find("refused"), std::string::npos) << standin_last_error();
+    EXPECT_EQ(mmr_output_attach(ctx, VIDEO, "video"), -1) << "still attached";
+    EXPECT_EQ(mmr_output_detach(ctx, static_cast<unsigned>(video)), 0) << standin_last_error();
+}

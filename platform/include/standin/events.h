@@ -76,9 +76,10 @@ const char *standin_last_invoke(void);
  * Names: bps_initialize, navigator_request_events, navigator_invoke, screen_create_context,
  * screen_create_window, screen_create_window_group, screen_destroy_window,
  * screen_destroy_context; mmr_load_mpv (the media renderer's library loads as though it were
- * missing), mmr_speed_set and mmr_output_parameters (its player refuses the value given, when it
- * runs and is asked: a speed it has already is not asked of it). times 0 clears. Returns 0, or -1
- * for an unknown name. VORN_FAIL takes the same names but mmr_speed_set, which no run reaches. */
+ * missing), mmr_speed_set, mmr_output_parameters and mmr_output_detach (its player refuses the
+ * value given, when it runs and is asked: a speed it has already is not asked of it). times 0
+ * clears. Returns 0, or -1 for an unknown name. VORN_FAIL takes the same names but mmr_speed_set
+ * and mmr_output_detach. */
 int standin_fail_call(const char *name, int times);
 /* Consumes one pending failure of the call; 1 when it must fail now. For the stand-in's calls. */
 int standin_should_fail(const char *name);

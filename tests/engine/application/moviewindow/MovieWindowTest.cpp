@@ -1,13 +1,16 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -175,6 +178,40 @@ TEST_F(MovieWindow, AMovieWhosePictureLosesItsConnectionEnds)
     ASSERT_EQ(std::system("xdotool search --class '^mpv$' windowkill"), 0);
     EXPECT_TRUE(RunUntil([this] { return app->IsMovieFinished(); }));
     VornTest::ReleaseThreads();
+}
+
+// A picture taken away while the player's output thread is held waits on the player, which loses
+// its picture meanwhile: the player has gone with its picture, which is said as it is, not as ten
+// seconds passed.
+TEST_F(MovieWindow, APlayerGivenUpWhileItsPictureIsTakenAwayHasTakenItAway)
+{
+    mmr_connection_t* connection = mmr_connect(nullptr);
+    mmr_context_t* ctx = mmr_context_create(connection, "GivenUp", 0, 0777);
+    ASSERT_TRUE(ctx);
+    const int video = mmr_output_attach(ctx, "screen:?winid=Movie&wingrp=VornApplication", "video");
+    ASSERT_GE(video, 0);
+    ASSERT_EQ(mmr_input_attach(ctx, ("file://" + videos / "intro.mp4").c_str(), "track"), 0);
+    ASSERT_EQ(mmr_play(ctx), 0);
+    ASSERT_TRUE(RunUntil([this] { return Take().MiddleBackground() == 0; })) << "no picture";
+    ASSERT_GT(VornTest::HoldThreads(VornTest::Threads("mpv/vo")), 0);
+    const auto start = Clock::now();
+    auto detach = std::async(std::launch::async, [ctx, video] {
+        const int result = mmr_output_detach(ctx, static_cast<unsigned>(video));
+        return std::make_pair(result, errno);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(std::system("xdotool search --class '^mpv$' windowkill"), 0);
+    const bool returned = detach.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    VornTest::ReleaseThreads();
+    ASSERT_TRUE(returned) << "the detach waited on the player";
+    const auto result = detach.get();
+    // Unless the player took longer than that to be given up, on a busy machine.
+    if (result.first != 0) {
+        EXPECT_TRUE(result.second == ETIMEDOUT && Clock::now() - start >= std::chrono::seconds(10))
+            << standin_last_error();
+    }
+    EXPECT_EQ(mmr_context_destroy(ctx), 0);
+    mmr_disconnect(connection);
 }
 
 // Other connections of the process to the X server come and go while the movie plays: one cut by
