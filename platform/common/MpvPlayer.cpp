@@ -317,11 +317,48 @@ __attribute__((constructor(101))) void RegisterEndBeforeLibraryDestructors()
     on_exit(EndBeforeLibraryDestructors, nullptr);
 }
 
+// The output threads of the players given up, by thread id (0: a free place).
+std::atomic<int> s_givenUpOutputs[4];
+std::atomic<int> s_parked{0};
+// Not one that mpv, SDL or the platform's own signal handling uses.
+const int PARK_SIGNAL = SIGRTMAX - 2;
+
+void Park(int)
+{
+    s_parked.fetch_add(1);
+    for (;;)
+        pause();
+}
+
+// A given-up player's output thread may still be at work in the driver at the process's end
+// (under load, compiling a shader in the driver's compiler), and the exit handlers of the
+// libraries loaded since the start, that compiler's among them, would tear down what it is using
+// under it. It is parked first, in a handler that never returns, for as long as it takes to come
+// there (a moment). It cannot hold a lock the end needs: its lines are said without stdio's
+// lock, and the end's flush waits only a moment for one.
+void ParkGivenUpOutputs()
+{
+    struct sigaction action = {};
+    action.sa_handler = Park;
+    sigfillset(&action.sa_mask);
+    sigaction(PARK_SIGNAL, &action, nullptr);
+    int sent = 0;
+    for (std::atomic<int>& output : s_givenUpOutputs) {
+        const int thread = output.exchange(0);
+        if (thread != 0 && syscall(SYS_tgkill, getpid(), thread, PARK_SIGNAL) == 0)
+            ++sent;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (s_parked.load() < sent && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Registered at the first give-up, this runs first at the process's end: the handlers after it
 // are given a while, and the process ends when they take longer (one could wait on a thread of
 // the player given up).
 void BoundTheEnd(int status, void*)
 {
+    ParkGivenUpOutputs();
     std::thread([status] {
         std::this_thread::sleep_for(END_TIMEOUT);
         FlushOwnOutput();
@@ -332,7 +369,8 @@ void BoundTheEnd(int status, void*)
 // Leaves a player that cannot go on to itself: its track ends, it answers nothing more and is
 // never destroyed (mpv would wait for its stuck thread). It is asked to pause, in case mpv could
 // still play sound. Its output thread, which may spin on its dead connection, is left only the
-// machine's idle time: it is not stopped, as it may hold a lock that others need. Under the
+// machine's idle time: it is not stopped while the program runs, as it may hold a lock that others
+// need; at the process's end it is parked (ParkGivenUpOutputs). Under the
 // player's lock; the caller says why once it has let go of the lock (true: given up now).
 bool GiveUp(Player& player, const char* why)
 {
@@ -346,8 +384,14 @@ bool GiveUp(Player& player, const char* why)
     SetPropertyAsync(player, "pause", "yes");
     EndTrack(player);
     const sched_param idle = {};
-    if (player.picture.thread)
+    if (player.picture.thread) {
         sched_setscheduler(player.picture.thread, SCHED_IDLE, &idle);
+        for (std::atomic<int>& output : s_givenUpOutputs) {
+            int free = 0;
+            if (output.compare_exchange_strong(free, player.picture.thread))
+                break;
+        }
+    }
     return true;
 }
 
