@@ -38,8 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t i = 0; i < count; ++i) {
         const Vorn::PakMount::Entry& entry = *pak->GetEntry(i);
         uint64_t recorded = 0;
-        if (sums.GetMemberSum(entry, recorded) != (state == Vorn::PakChecksums::INTACT))
-            std::abort(); // every member of an intact record has its sum, no other member has one
+        // Only an intact record gives sums; a member it gives none (the directory and the record
+        // count the members differently) is said among the problems.
+        if (sums.GetMemberSum(entry, recorded) ? state != Vorn::PakChecksums::INTACT
+                                               : state == Vorn::PakChecksums::INTACT && sums.GetProblems().empty())
+            std::abort();
         if (entry.size > VERIFY_LIMIT)
             continue;
         std::string why;
