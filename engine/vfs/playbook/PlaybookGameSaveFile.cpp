@@ -133,10 +133,9 @@ bool PlaybookGameSaveFile::Close()
 
 void PlaybookGameSaveFile::Discard()
 {
-    const int error = errno;
+    // Counted as short, the close removes the temporary and keeps the target.
     m_short = true;
-    Close();
-    errno = error;
+    File::Discard();
 }
 
 } // namespace Vorn
